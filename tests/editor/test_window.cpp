@@ -1,0 +1,424 @@
+// The built bundle's editor in a real X11 window: the test is the host. It makes the parent
+// window and the run loop, attaches the view, moves the real pointer with XTest and checks what
+// reaches the plug-in and the host, and what the window shows.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "tests/editor/PngRead.h"
+#include "tests/host/TestHost.h"
+
+// Last: Xlib's macros (None, Bool, Status ...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace Steinberg;
+using Edit = testhost::RecordingHandler::Edit;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const int kW = 1016, kH = 200;
+
+// The host's frame and run loop: it calls the plug-in's handlers when their descriptor is
+// readable and its timers when they are due.
+class RunLoop : public testhost::HostObject<IPlugFrame, Linux::IRunLoop> {
+ public:
+  tresult PLUGIN_API resizeView(IPlugView*, ViewRect*) override { return kResultFalse; }
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* h, Linux::FileDescriptor fd) override {
+    if (!h) return kInvalidArgument;
+    h->addRef();
+    events[h] = fd;
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* h) override {
+    if (!events.erase(h)) return kResultFalse;
+    h->release();
+    return kResultOk;
+  }
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* h, Linux::TimerInterval ms) override {
+    if (!h || ms == 0) return kInvalidArgument;
+    h->addRef();
+    timers[h] = {ms, Clock::now() + std::chrono::milliseconds(ms)};
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* h) override {
+    if (!timers.erase(h)) return kResultFalse;
+    h->release();
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<IPlugFrame*>(this);
+    } else if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+      *obj = static_cast<Linux::IRunLoop*>(this);
+    } else {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    addRef();
+    return kResultOk;
+  }
+
+  // Runs the loop for the given time.
+  void Run(int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      auto next = end;
+      for (auto& t : timers) next = std::min(next, t.second.due);
+      std::vector<pollfd> fds;
+      std::vector<Linux::IEventHandler*> owners;
+      for (auto& e : events) {
+        fds.push_back({e.second, POLLIN, 0});
+        owners.push_back(e.first);
+      }
+      const int wait = (int)std::max<long long>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count());
+      if (poll(fds.data(), fds.size(), wait) > 0)
+        for (size_t i = 0; i < fds.size(); ++i)
+          if ((fds[i].revents & POLLIN) && events.count(owners[i])) owners[i]->onFDIsSet(fds[i].fd);
+      const auto now = Clock::now();
+      for (auto it = timers.begin(); it != timers.end(); ++it)
+        if (it->second.due <= now) {
+          it->second.due = now + std::chrono::milliseconds(it->second.interval);
+          ++ticks;
+          it->first->onTimer();
+          break;  // the handler may have changed the list
+        }
+    }
+  }
+
+  struct Timer {
+    Linux::TimerInterval interval;
+    Clock::time_point due;
+  };
+  std::map<Linux::IEventHandler*, Linux::FileDescriptor> events;
+  std::map<Linux::ITimerHandler*, Timer> timers;
+  int ticks = 0;
+};
+
+// The panel as it should look for the given control values, built from the bundle's images.
+struct Expected {
+  RawImage bg, strips[5];
+  bool Load(const std::string& resources) {
+    const char* names[5] = {"GAIN.png", "LOW.png", "HIGH.png", "OUT.png", "BY.png"};
+    if (!ReadPng(resources + "/BG.png", &bg)) return false;
+    for (int i = 0; i < 5; ++i)
+      if (!ReadPng(resources + "/" + names[i], &strips[i])) return false;
+    return true;
+  }
+  std::vector<uint32_t> Compose(const double values[5]) const {
+    std::vector<uint32_t> out(bg.px);
+    const int left[5] = {63, 321, 582, 839, 494}, top[5] = {34, 34, 34, 34, 154};
+    for (int i = 0; i < 5; ++i) {
+      const int n = i == 4 ? 2 : 61;
+      const int frame = (int)std::min<double>(n - 1, std::max(0.0, std::trunc((n - 1) * values[i] + 0.5)));
+      const RawImage& s = strips[i];
+      const int fh = s.h / n;
+      for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < s.w; ++x) {
+          const uint32_t sp = s.at(x, frame * fh + y);
+          uint32_t& dp = out[(size_t)(top[i] + y) * kW + left[i] + x];
+          const double a = (sp >> 24) / 255.0;
+          uint32_t r = 0;
+          for (int sh : {16, 8, 0})
+            r |= (uint32_t)std::lround(((sp >> sh) & 0xff) * a + ((dp >> sh) & 0xff) * (1 - a)) << sh;
+          dp = r;
+        }
+    }
+    for (auto& p : out) p = (p & 0xffffff) | 0xff000000u;
+    return out;
+  }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY") || !(dpy = XOpenDisplay(nullptr))) GTEST_SKIP() << "no X display";
+    int ev, err, major, minor;
+    if (!XTestQueryExtension(dpy, &ev, &err, &major, &minor)) GTEST_SKIP() << "no XTest";
+    ASSERT_TRUE(session.Ok()) << session.Error();
+    plugin = session.NewPlugin();
+    ASSERT_TRUE(plugin);
+    ASSERT_EQ(plugin->Start(48000.0, 256), kResultOk);
+    const int screen = DefaultScreen(dpy);
+    parent = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 0, 0, kW, kH, 0, 0, 0);
+    XSelectInput(dpy, parent, StructureNotifyMask);
+    XMapWindow(dpy, parent);
+    for (XEvent e;;) {
+      XNextEvent(dpy, &e);
+      if (e.type == MapNotify) break;
+    }
+    XRaiseWindow(dpy, parent);
+    XSync(dpy, False);
+    const std::string module = session.GetModule()->Path();
+    resources = module.substr(0, module.rfind("/Contents/")) + "/Contents/Resources";
+    ASSERT_TRUE(expected.Load(resources));
+  }
+  void TearDown() override {
+    if (view) {
+      view->removed();
+      view->release();
+    }
+    plugin.reset();
+    if (dpy) {
+      if (parent) XDestroyWindow(dpy, parent);
+      XCloseDisplay(dpy);
+    }
+  }
+
+  void Open() {
+    view = plugin->controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&loop), kResultTrue);
+    ASSERT_EQ(view->attached((void*)(uintptr_t)parent, kPlatformTypeX11EmbedWindowID), kResultOk);
+    loop.Run(150);
+  }
+  // Root coordinates of a point of the panel.
+  void Move(int x, int y) {
+    int rx, ry;
+    Window child;
+    XTranslateCoordinates(dpy, parent, DefaultRootWindow(dpy), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
+    XSync(dpy, False);
+    loop.Run(10);
+  }
+  void Button(unsigned b, bool down) {
+    XTestFakeButtonEvent(dpy, b, down, CurrentTime);
+    XSync(dpy, False);
+    loop.Run(10);
+  }
+  void Click(int x, int y, unsigned b = 1) {
+    Move(x, y);
+    Button(b, true);
+    Button(b, false);
+  }
+  void Key(KeySym k, bool down) {
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), down, CurrentTime);
+    XSync(dpy, False);
+  }
+  // A block whose parameter changes come from the host.
+  void HostSets(Vst::ParamID id, double v) {
+    testhost::ParamChanges changes;
+    changes.Add(id, {v});
+    std::vector<std::vector<double>> in(2, std::vector<double>(64)), out = in;
+    ASSERT_EQ(plugin->Process64(in, out, 64, &changes), kResultOk);
+  }
+  Window EditorWindow() {
+    Window root, par, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy, parent, &root, &par, &children, &n);
+    const Window w = n == 1 ? children[0] : 0;
+    if (children) XFree(children);
+    return w;
+  }
+  std::vector<uint32_t> Grab() {
+    std::vector<uint32_t> px;
+    const Window w = EditorWindow();
+    if (!w) return px;
+    XImage* img = XGetImage(dpy, w, 0, 0, kW, kH, AllPlanes, ZPixmap);
+    if (!img) return px;
+    px.resize((size_t)kW * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) px[(size_t)y * kW + x] = (uint32_t)XGetPixel(img, x, y) | 0xff000000u;
+    XDestroyImage(img);
+    return px;
+  }
+  void ExpectWindowShows(const double values[5], const char* what) {
+    const std::vector<uint32_t> got = Grab(), want = expected.Compose(values);
+    ASSERT_EQ(got.size(), want.size()) << what;
+    int bad = 0, firstX = -1, firstY = -1;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i] && bad++ == 0) {
+        firstX = (int)(i % kW);
+        firstY = (int)(i / kW);
+      }
+    if (bad) {
+      const std::string path = std::string(::testing::TempDir()) + "/wexan-window-" + what + ".png";
+      WritePng(path, kW, kH, got.data(), kW);
+      ADD_FAILURE() << what << ": " << bad << " pixels differ, first at " << firstX << "," << firstY
+                    << "; window saved to " << path;
+    }
+  }
+  std::vector<Edit> TakeEdits() {
+    std::vector<Edit> e;
+    e.swap(plugin->handler.mEdits);
+    return e;
+  }
+
+  Display* dpy = nullptr;
+  Window parent = 0;
+  testhost::Session session;
+  std::unique_ptr<testhost::Plugin> plugin;
+  RunLoop loop;
+  IPlugView* view = nullptr;
+  std::string resources;
+  Expected expected;
+};
+
+Edit B(Vst::ParamID id) { return {Edit::kBegin, id, 0.0}; }
+Edit P(Vst::ParamID id, double v) { return {Edit::kPerform, id, v}; }
+Edit E(Vst::ParamID id) { return {Edit::kEnd, id, 0.0}; }
+
+}  // namespace
+
+TEST_F(WindowTest, ViewAnswersAsAnX11View) {
+  EXPECT_EQ(plugin->controller->createView("other"), nullptr);
+  EXPECT_EQ(plugin->controller->createView(nullptr), nullptr);
+  view = plugin->controller->createView("editor");
+  ASSERT_NE(view, nullptr);
+  ViewRect r;
+  EXPECT_EQ(view->getSize(&r), kResultOk);
+  EXPECT_EQ(r.right - r.left, kW);
+  EXPECT_EQ(r.bottom - r.top, kH);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultOk);
+  for (FIDString t : {kPlatformTypeNSView, kPlatformTypeHIView, kPlatformTypeHWND, "junk"})
+    EXPECT_EQ(view->isPlatformTypeSupported(t), kResultFalse) << t;
+  EXPECT_EQ(view->attached((void*)(uintptr_t)parent, kPlatformTypeNSView), kResultFalse);
+  // Without a run loop from the frame or the host context nothing opens.
+  EXPECT_EQ(view->attached((void*)(uintptr_t)parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(EditorWindow(), 0u);
+  ViewRect other(0, 0, 500, 100);
+  EXPECT_EQ(view->onSize(&other), kResultOk);
+  EXPECT_EQ(view->getSize(&r), kResultOk);
+  EXPECT_EQ(r.right, 500);
+}
+
+TEST_F(WindowTest, RealPointerEventsEditAndTheWindowShowsThem) {
+  HostSets(1, 0.0);  // Low to its minimum while no view is open
+  Open();
+  ASSERT_NE(EditorWindow(), 0u);
+  EXPECT_EQ(loop.events.size(), 1u);
+  ASSERT_EQ(loop.timers.size(), 1u);
+  EXPECT_EQ(loop.timers.begin()->second.interval, 40u);
+  double values[5] = {0.5, 0.0, 0.5, 0.5, 0.0};
+  ExpectWindowShows(values, "opened");
+  TakeEdits();
+
+  // Drag the Gain knob up by 60 pixels: an eighth of a sweep.
+  Move(123, 100);
+  Button(1, true);
+  for (int y = 90; y >= 40; y -= 10) Move(123, y);
+  Button(1, false);
+  std::vector<Edit> edits = TakeEdits();
+  ASSERT_GE(edits.size(), 3u);
+  EXPECT_EQ(edits.front(), B(0));
+  EXPECT_EQ(edits.back(), E(0));
+  // Six moves of 10 pixels, each adding 10 / 480 (not exact in binary).
+  EXPECT_EQ(edits.size(), 8u);
+  EXPECT_EQ(edits[edits.size() - 2].kind, Edit::kPerform);
+  EXPECT_NEAR(edits[edits.size() - 2].value, 0.625, 1e-12);
+  EXPECT_EQ(plugin->GetNormalized(0), edits[edits.size() - 2].value);
+  values[0] = 0.625;
+
+  // A wheel step up on Low, then one with Control held on High.
+  Move(381, 94);
+  Button(4, true);
+  Button(4, false);
+  Move(642, 94);
+  Key(XK_Control_L, true);
+  Button(5, true);
+  Button(5, false);
+  Key(XK_Control_L, false);
+  EXPECT_EQ(TakeEdits(), (std::vector<Edit>{B(1), P(1, 0.01), E(1), B(2), P(2, 0.499), E(2)}));
+  values[1] = 0.01;
+  values[2] = 0.499;
+
+  // The switch: one click on.
+  Click(509, 174);
+  EXPECT_EQ(TakeEdits(), (std::vector<Edit>{B(4), P(4, 1.0), E(4)}));
+  EXPECT_EQ(plugin->GetPlain(4), 1.0);
+  values[4] = 1.0;
+
+  // Right click on Output: the host's menu for parameter 3 at the pointer; no edit.
+  Click(899, 94, 3);
+  EXPECT_TRUE(TakeEdits().empty());
+  ASSERT_EQ(plugin->handler.mMenuRequests.size(), 1u);
+  EXPECT_EQ(plugin->handler.mMenuRequests[0].param, 3u);
+  EXPECT_EQ(plugin->handler.mMenuRequests[0].view, view);
+  EXPECT_EQ(plugin->handler.mMenu.mPopups, (std::vector<std::pair<int32, int32>>{{899, 94}}));
+
+  // A host change while open.
+  HostSets(3, 0.25);
+  values[3] = 0.25;
+  loop.Run(120);
+  ExpectWindowShows(values, "edited");
+
+  // Double click on Gain: back to its default, inside the second click's edit.
+  Move(123, 94);
+  loop.Run(450);  // well apart from the drag's press
+  Button(1, true);
+  Button(1, false);
+  Button(1, true);
+  Button(1, false);
+  EXPECT_EQ(TakeEdits(), (std::vector<Edit>{B(0), E(0), B(0), P(0, 0.5), E(0)}));
+  values[0] = 0.5;
+  loop.Run(120);
+  ExpectWindowShows(values, "double-clicked");
+  EXPECT_GT(loop.ticks, 10);
+
+  // Closing unregisters both handlers and takes the window away; the editor keeps its values.
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(loop.events.empty());
+  EXPECT_TRUE(loop.timers.empty());
+  XSync(dpy, False);
+  EXPECT_EQ(EditorWindow(), 0u);
+  view->release();
+  view = nullptr;
+  Open();
+  ExpectWindowShows(values, "reopened");
+}
+
+TEST_F(WindowTest, ViewOutlivesTheHostsReference) {
+  Open();
+  // The host lets go of the plug-in first; the view still works, and its release ends it.
+  plugin.reset();
+  Click(509, 174);
+  loop.Run(100);
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(view->release(), 0u);
+  view = nullptr;
+}
+
+TEST_F(WindowTest, BadOrVanishedHostWindowsAreSurvived) {
+  view = plugin->controller->createView("editor");
+  ASSERT_NE(view, nullptr);
+  view->setFrame(&loop);
+  // No such window: nothing opens, nothing registered.
+  EXPECT_EQ(view->attached((void*)(uintptr_t)0x7ffffff0, kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_TRUE(loop.events.empty());
+  EXPECT_TRUE(loop.timers.empty());
+  // The host destroys its window before removing the view; drawing and closing go on unharmed.
+  ASSERT_EQ(view->attached((void*)(uintptr_t)parent, kPlatformTypeX11EmbedWindowID), kResultOk);
+  loop.Run(60);
+  XDestroyWindow(dpy, parent);
+  XSync(dpy, False);
+  parent = 0;
+  HostSets(0, 0.9);
+  loop.Run(120);
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(loop.timers.empty());
+}
+
+// Writes the opened editor to $WEXAN_EDITOR_SCREENSHOT (the README's picture).
+TEST_F(WindowTest, Screenshot) {
+  const char* path = getenv("WEXAN_EDITOR_SCREENSHOT");
+  if (!path) GTEST_SKIP() << "WEXAN_EDITOR_SCREENSHOT not set";
+  HostSets(0, 0.65);
+  HostSets(1, 0.6);
+  HostSets(2, 0.35);
+  HostSets(3, 0.5);
+  Open();
+  loop.Run(120);
+  const std::vector<uint32_t> px = Grab();
+  ASSERT_FALSE(px.empty());
+  ASSERT_TRUE(WritePng(path, kW, kH, px.data(), kW));
+}
