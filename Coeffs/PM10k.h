@@ -140,23 +140,13 @@ public:
 
     void Calc(PM10k& net, double boost, double cut) const
     {
-      Eval<double>(boost, cut, net.a0, net.a1, net.a2, net.b0, net.b1, net.b2);
+      CalcOneChannel(*this, net, boost, cut);
     }
 
     // Both channels in one pass (one SSE2 lane each where available).
     void Calc2(PM10k& left, PM10k& right, double boostL, double cutL, double boostR, double cutR) const
     {
-#if defined(WEXAN_HAVE_LANE2)
-      Lane2 c[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-      Eval<Lane2>(Lane2::Of(boostL, boostR), Lane2::Of(cutL, cutR), c[0], c[1], c[2], c[3], c[4], c[5]);
-      left.a0 = c[0].Left(); left.a1 = c[1].Left(); left.a2 = c[2].Left();
-      left.b0 = c[3].Left(); left.b1 = c[4].Left(); left.b2 = c[5].Left();
-      right.a0 = c[0].Right(); right.a1 = c[1].Right(); right.a2 = c[2].Right();
-      right.b0 = c[3].Right(); right.b1 = c[4].Right(); right.b2 = c[5].Right();
-#else
-      Calc(left, boostL, cutL);
-      Calc(right, boostR, cutR);
-#endif
+      CalcBothChannels(*this, left, right, boostL, cutL, boostR, cutR);
     }
 
     template <class V>

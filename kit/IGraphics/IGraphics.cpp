@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "kit/IPlug/IPlugBase.h"
 #include "kit/LICE/lice.h"
@@ -96,7 +97,8 @@ void IGraphics::AttachBackground(int id, const char* name) {
 }
 
 int IGraphics::AttachControl(IControl* control) {
-  mControls.emplace_back(control);
+  std::unique_ptr<IControl> owned(control);  // freed if the list cannot grow
+  mControls.push_back(std::move(owned));
   return (int)mControls.size() - 1;
 }
 
@@ -247,7 +249,9 @@ void IGraphics::OnMouseWheel(int x, int y, const IMouseMod& mod, float d) {
   const double t = std::trunc((double)d);
   const int steps = (t >= -1000.0 && t <= 1000.0) ? (int)t : 0;
   const int p = control->ParamIdx();
-  const bool ownEdit = p >= 0 && mPlug && control->TakesWheel() && !(c == mMouseCapture && mPressEditParam == p);
+  // The edit that a press (or the press of a double click, which takes no capture) holds open
+  // for this parameter takes the change in; otherwise the step is an edit of its own.
+  const bool ownEdit = p >= 0 && mPlug && control->TakesWheel() && mPressEditParam != p;
   if (ownEdit) mPlug->BeginInformHostOfParamChange(p);
   control->OnMouseWheel(x, y, mod, steps);
   if (ownEdit) mPlug->EndInformHostOfParamChange(p);

@@ -108,12 +108,15 @@ std::string IGraphicsLinux::ModuleResourcePath() {
 }
 
 LICE_IBitmap* IGraphicsLinux::OSLoadBitmap(int, const char* name) {
-  // The base name alone: "resources/img/GAIN.png" is GAIN.png among the resources.
-  const char* base = strrchr(name, '/');
-  base = base ? base + 1 : name;
+  // The base name alone, as a resource of type png: "resources/img/GAIN.png" (or ".PNG") is
+  // GAIN.png among the resources.
+  const char* slash = strrchr(name, '/');
+  std::string base = slash ? slash + 1 : name;
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.resize(dot);
   const std::string dir = mResourcePath.empty() ? ModuleResourcePath() : mResourcePath;
   if (dir.empty()) return nullptr;
-  return LICE_LoadPNG((dir + "/" + base).c_str());
+  return LICE_LoadPNG((dir + "/" + base + ".png").c_str());
 }
 
 bool IGraphicsLinux::WindowIsOpen() const { return mX && mX->window; }

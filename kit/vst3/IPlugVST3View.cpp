@@ -108,6 +108,14 @@ void IPlugVST3View::Close() {
   if (IGraphicsLinux* g = Editor()) g->CloseWindow();
 }
 
+tresult PLUGIN_API IPlugVST3View::getSize(ViewRect* size) {
+  if (!size) return kInvalidArgument;
+  IGraphics* g = mPlug->GetGUI();
+  if (!g) return kResultFalse;
+  *size = ViewRect(0, 0, g->Width(), g->Height());
+  return kResultOk;
+}
+
 tresult PLUGIN_API IPlugVST3View::onSize(ViewRect* newSize) {
   // Stored; the editor keeps its size.
   if (newSize) setRect(*newSize);

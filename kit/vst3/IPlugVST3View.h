@@ -17,6 +17,8 @@ class IPlugVST3View : public Steinberg::CPluginView {
   Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) SMTG_OVERRIDE;
   Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) SMTG_OVERRIDE;
   Steinberg::tresult PLUGIN_API removed() SMTG_OVERRIDE;
+  // Always the editor's own size: a size the host gives with onSize is stored, not taken on.
+  Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) SMTG_OVERRIDE;
   Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
 
   bool IsOpen() const { return mOpen; }

@@ -79,6 +79,12 @@ TEST_F(EditorTest, WheelDuringAPressBelongsToThePressEdit) {
   g->OnMouseWheel(x, y, kLeft, 1.0f);
   g->OnMouseUp(x, y, kLeft);
   EXPECT_EQ(plug->calls, (Calls{Begin(2), Perform(2, 0.51), End(2)}));
+  // The press of a double click holds its edit too, though it takes no capture.
+  plug->calls.clear();
+  g->OnMouseDblClick(x, y, kLeft);
+  g->OnMouseWheel(x, y, kLeft, 1.0f);
+  g->OnMouseUp(x, y, kLeft);
+  EXPECT_EQ(plug->calls, (Calls{Begin(2), Perform(2, 0.5), Perform(2, 0.51), End(2)}));
 }
 
 TEST_F(EditorTest, WheelOnSwitchOrBackgroundDoesNothing) {

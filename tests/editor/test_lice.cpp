@@ -201,4 +201,7 @@ TEST_F(EditorTest, MissingOrBrokenImagesGiveEmptyControls) {
   g->SetResourcePath(ImageDir().c_str());
   EXPECT_NE(g->LoadIBitmap(901, "resources/img/BY.png", 2).mData, nullptr);
   EXPECT_EQ(BitmapStorage::NumDecoded(), decoded + 1);
+  // The extension is matched in any case; the file looked up is the base name's .png.
+  EXPECT_NE(g->LoadIBitmap(906, "elsewhere/BY.PNG", 2).mData, nullptr);
+  EXPECT_EQ(BitmapStorage::NumDecoded(), decoded + 2);
 }

@@ -286,10 +286,16 @@ TEST_F(WindowTest, ViewAnswersAsAnX11View) {
   // Without a run loop from the frame or the host context nothing opens.
   EXPECT_EQ(view->attached((void*)(uintptr_t)parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
   EXPECT_EQ(EditorWindow(), 0u);
-  ViewRect other(0, 0, 500, 100);
+  // A size from the host is stored; the editor keeps its own, and getSize keeps answering it.
+  ViewRect other(10, 20, 500, 100);
   EXPECT_EQ(view->onSize(&other), kResultOk);
+  r = ViewRect(1, 2, 3, 4);
   EXPECT_EQ(view->getSize(&r), kResultOk);
-  EXPECT_EQ(r.right, 500);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, kW);
+  EXPECT_EQ(r.bottom, kH);
+  EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
 }
 
 TEST_F(WindowTest, RealPointerEventsEditAndTheWindowShowsThem) {
