@@ -40,6 +40,25 @@ inline double Saturate(double x)
   return std::sin(kSaturationWeight * std::tanh(x4) + kSaturationWeight * std::tanh(x3)) + std::tanh(x);
 }
 
+// A signed setting into its network's boost and cut: above 0 the boost follows it, below 0 the
+// cut does. A setting that is no finite number keeps both as they were, so the glides carry on
+// towards the last real setting (an infinity would leave a smoother there for good).
+inline void Split(double setting, double boostAbove, double neutralBoost, double neutralCut, double& boost,
+                  double& cut)
+{
+  if (!std::isfinite(setting)) return;
+  if (setting > 0.0)
+  {
+    boost = boostAbove;
+    cut = neutralCut;
+  }
+  else
+  {
+    boost = neutralBoost;
+    cut = setting < 0.0 ? -setting : neutralCut;
+  }
+}
+
 }  // namespace
 
 Wexan::Wexan(IPlugInstanceInfo instanceInfo)
@@ -90,10 +109,11 @@ void Wexan::OnParamChange(int paramIdx)
 // ---------------------------------------------------------------------------------------------
 // Shared by both forms of the chain.
 
-bool Wexan::BeginBlock(double** inputs, double** outputs, int nFrames)
+bool Wexan::BeginBlock(double** inputs, double** outputs, int nFrames, double& fs)
 {
   const bool buffers = inputs && outputs && inputs[0] && inputs[1] && outputs[0] && outputs[1];
-  const double fs = GetSampleRate();
+  // Read once: the smoothers and the networks of one block follow the same rate.
+  fs = GetSampleRate();
   // A rate that is no positive number would drive the smoothers to NaN or to infinity, from
   // which they never return: such a block passes its input through and changes nothing.
   if (!(fs > 0.0 && fs < HUGE_VAL))
@@ -114,51 +134,9 @@ bool Wexan::BeginBlock(double** inputs, double** outputs, int nFrames)
   return nFrames > 0 && buffers;
 }
 
-// A Low or High that is no finite number keeps the settings as they were, so the glides carry on
-// towards the last real setting.
-void Wexan::SplitLow()
-{
-  if (mLow > 0.0)
-  {
-    if (mLow < HUGE_VAL)
-    {
-      mLowBoost = mLow;
-      mLowCut = kNeutralLow;
-    }
-  }
-  else if (mLow == 0.0)
-  {
-    mLowBoost = kNeutralLow;
-    mLowCut = kNeutralLow;
-  }
-  else if (mLow < 0.0 && mLow > -HUGE_VAL)
-  {
-    mLowBoost = kNeutralLow;
-    mLowCut = -mLow;
-  }
-}
+void Wexan::SplitLow() { Split(mLow, mLow, kNeutralLow, kNeutralLow, mLowBoost, mLowCut); }
 
-void Wexan::SplitHigh()
-{
-  if (mHigh > 0.0)
-  {
-    if (mHigh < HUGE_VAL)
-    {
-      mHighBoost = 1.0 - mHigh;
-      mHighCut = kNeutralHighCut;
-    }
-  }
-  else if (mHigh == 0.0)
-  {
-    mHighBoost = kNeutralHighBoost;
-    mHighCut = kNeutralHighCut;
-  }
-  else if (mHigh < 0.0 && mHigh > -HUGE_VAL)
-  {
-    mHighBoost = kNeutralHighBoost;
-    mHighCut = -mHigh;
-  }
-}
+void Wexan::SplitHigh() { Split(mHigh, 1.0 - mHigh, kNeutralHighBoost, kNeutralHighCut, mHighBoost, mHighCut); }
 
 bool Wexan::Bypassed() const
 {
@@ -179,8 +157,8 @@ double Wexan::Mended(Network& network, double y)
 
 void Wexan::ProcessDoubleReplacingReference(double** inputs, double** outputs, int nFrames)
 {
-  if (!BeginBlock(inputs, outputs, nFrames)) return;
-  const double fs = GetSampleRate();
+  double fs;
+  if (!BeginBlock(inputs, outputs, nFrames, fs)) return;
   for (int i = 0; i < nFrames; ++i)
   {
     SplitLow();
@@ -252,17 +230,18 @@ struct Wexan::Frames : wexan::ChunkScratch
 
 void Wexan::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames)
 {
-  if (!BeginBlock(inputs, outputs, nFrames)) return;
+  double fs;
+  if (!BeginBlock(inputs, outputs, nFrames, fs)) return;
   // The targets cannot change within a block, so the split gives the same settings in every frame.
   SplitLow();
   SplitHigh();
   Frames f;
-  const double fs = GetSampleRate();
   f.prepared100.Prepare(fs);
   f.prepared10k.Prepare(fs);
-  for (int offset = 0; offset < nFrames; offset += Frames::kMax)
+  // offset never passes nFrames, so no count up to INT_MAX overflows it.
+  for (int offset = 0, n = 0; offset < nFrames; offset += n)
   {
-    const int n = nFrames - offset < Frames::kMax ? nFrames - offset : Frames::kMax;
+    n = nFrames - offset < Frames::kMax ? nFrames - offset : Frames::kMax;
     ProcessChunk(inputs, outputs, offset, n, f);
   }
 }

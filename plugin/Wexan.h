@@ -39,7 +39,7 @@ private:
   struct Frames;             // the fast path's per-chunk scratch
 
   // Shared by both paths: the block's set-up, the split and the Bypass rule.
-  bool BeginBlock(double** inputs, double** outputs, int nFrames);
+  bool BeginBlock(double** inputs, double** outputs, int nFrames, double& fs);
   void SplitLow();
   void SplitHigh();
   bool Bypassed() const;

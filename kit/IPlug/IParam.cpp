@@ -25,10 +25,10 @@ IParam::IParam()
 {
 }
 
-void IParam::InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                        const char* label, const char* group, double shape)
+void IParam::Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal, double step,
+                  const char* label, const char* group)
 {
-  mType = kTypeDouble;
+  mType = type;
   CopyText(mName, name);
   CopyText(mLabel, label);
   CopyText(mParamGroup, group);
@@ -38,6 +38,12 @@ void IParam::InitDouble(const char* name, double defaultVal, double minVal, doub
   // A range narrower than one step would make the normalised mapping degenerate.
   mMax = std::fmax(maxVal, minVal + step);
   mStep = step;
+}
+
+void IParam::InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
+                        const char* label, const char* group, double shape)
+{
+  Init(kTypeDouble, name, defaultVal, minVal, maxVal, step, label, group);
   SetShape(shape);
 
   // As many decimals as the step needs, up to six.
@@ -57,15 +63,7 @@ void IParam::InitDouble(const char* name, double defaultVal, double minVal, doub
 void IParam::InitInt(const char* name, int defaultVal, int minVal, int maxVal, const char* label,
                      const char* group)
 {
-  mType = kTypeInt;
-  CopyText(mName, name);
-  CopyText(mLabel, label);
-  CopyText(mParamGroup, group);
-  Set(defaultVal);
-  mDefault = defaultVal;
-  mMin = minVal;
-  mMax = std::fmax(static_cast<double>(maxVal), static_cast<double>(minVal) + 1.0);
-  mStep = 1.0;
+  Init(kTypeInt, name, defaultVal, minVal, maxVal, 1.0, label, group);
   mShape = 1.0;
   mDisplayPrecision = 0;
 }

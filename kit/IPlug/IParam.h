@@ -58,6 +58,9 @@ public:
   bool GetCanAutomate() const { return mCanAutomate; }
 
 private:
+  // What both kinds set alike: kind, texts, value and default, range and step.
+  void Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal, double step,
+            const char* label, const char* group);
   double ShapedRange(double normalized) const;
 
   EParamType mType;

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -292,6 +295,78 @@ TEST(Chain, BypassValues)
   EXPECT_FALSE(SameStreams(RunStream(*w, Path::kFast, in, {500}), in));
 }
 
+// The controller may flip Bypass while a block runs: the fast chain must pick it up in the frame
+// (and channel) where it reads it, as the plain chain does, not once per block or chunk. Another
+// thread flips it a few times during one long block; the pattern that the output shows is then
+// replayed on the plain chain one frame at a time, which must give the same bits.
+TEST(Chain, BypassFlippedDuringABlockTakesEffectInThatFrame)
+{
+  const int n = 1 << 17;
+  const Stereo in = Noise(static_cast<size_t>(n), 19);
+  auto bypassedAt = [&](const Stereo& out, int ch, int i) {
+    const auto& x = ch ? out.r : out.l;
+    const auto& y = ch ? in.r : in.l;
+    return std::memcmp(&x[static_cast<size_t>(i)], &y[static_cast<size_t>(i)], sizeof(double)) == 0;
+  };
+  // How long one block takes here, so that the flips land inside it.
+  std::chrono::nanoseconds blockTime;
+  {
+    auto w = WexanProbe::Make(48000.0);
+    const auto start = std::chrono::steady_clock::now();
+    RunStream(*w, Path::kFast, in, {n});
+    blockTime = std::chrono::steady_clock::now() - start;
+  }
+
+  bool replayed = false, offChunkBoundary = false;
+  for (int attempt = 0; attempt < 40 && !(replayed && offChunkBoundary); ++attempt)
+  {
+    auto fast = WexanProbe::Make(48000.0);
+    std::atomic<bool> started{false};
+    std::thread flipper([&] {
+      while (!started.load()) std::this_thread::yield();
+      for (int k = 1; k <= 4; ++k)
+      {
+        std::this_thread::sleep_for(blockTime / 6);
+        fast->GetParam(kBypass)->SetNormalized(k % 2 ? 1.0 : 0.0);  // setParamNormalized: no lock
+      }
+    });
+    Stereo out(in.size());
+    started.store(true);
+    Process(*fast, Path::kFast, const_cast<double*>(in.l.data()), const_cast<double*>(in.r.data()), out.l.data(),
+            out.r.data(), n);
+    flipper.join();
+
+    bool mixed = false, flipped = false;
+    for (int i = 0; i < n; ++i)
+    {
+      const bool l = bypassedAt(out, 0, i);
+      mixed |= l != bypassedAt(out, 1, i);
+      if (i > 0 && l != bypassedAt(out, 0, i - 1))
+      {
+        flipped = true;
+        offChunkBoundary |= i % 32 != 0;
+      }
+    }
+    // A flip between the left and the right read of one frame cannot be replayed frame by frame.
+    if (replayed || mixed || !flipped) continue;
+
+    auto ref = WexanProbe::Make(48000.0);
+    Stereo want(in.size());
+    for (int i = 0; i < n; ++i)
+    {
+      ref->GetParam(kBypass)->Set(bypassedAt(out, 0, i) ? 1.0 : 0.0);
+      Process(*ref, Path::kReference, const_cast<double*>(&in.l[static_cast<size_t>(i)]),
+              const_cast<double*>(&in.r[static_cast<size_t>(i)]), &want.l[static_cast<size_t>(i)],
+              &want.r[static_cast<size_t>(i)], 1);
+    }
+    ASSERT_TRUE(SameStreams(out, want)) << "attempt " << attempt;
+    EXPECT_EQ(WexanProbe::ChainState(*fast), WexanProbe::ChainState(*ref));
+    replayed = true;
+  }
+  EXPECT_TRUE(replayed) << "no block saw a flip that could be replayed";
+  EXPECT_TRUE(offChunkBoundary) << "Bypass only ever took effect at the start of a chunk";
+}
+
 TEST(Chain, FirstFrameAfterConstruction)
 {
   EXPECT_EQ(kMakeUp, std::pow(10.0, 3.8 / 20.0));
@@ -308,6 +383,45 @@ TEST(Chain, FirstFrameAfterConstruction)
     EXPECT_NEAR(WexanProbe::DriveOut(*w, 0) / (1e-6 + 1e-10), 0.50036, 5e-6);
     EXPECT_NEAR(WexanProbe::DriveOut(*w, 1) / (1e-6 + 1e-10), 0.75053, 5e-6);
   }
+}
+
+// Low and High split into each network's boost and cut, seen in the coefficients that the first
+// frame computes from the first glide steps towards them (the right network one step further).
+TEST(Chain, LowAndHighSplitIntoBoostAndCut)
+{
+  struct Case
+  {
+    double low, high, lowBoost, lowCut, highBoost, highCut;
+  } cases[] = {
+      {0.2, 0.6, 0.2, 1e-05, 1.0 - 0.6, 0.0},
+      {0.0, 0.0, 1e-05, 1e-05, 1.0, 0.0},
+      {-0.0, -0.0, 1e-05, 1e-05, 1.0, 0.0},
+      {-0.2, -0.5, 1e-05, 0.2, 1.0, 0.5},
+  };
+  auto coefficients = [](const auto& n) { return std::array<double, 6>{n.a0, n.a1, n.a2, n.b0, n.b1, n.b2}; };
+  for (const Case& c : cases)
+    for (Path path : {Path::kFast, Path::kReference})
+    {
+      auto w = WexanProbe::Make(44100.0);
+      WexanProbe::SetValue(*w, kLow, c.low);
+      WexanProbe::SetValue(*w, kHigh, c.high);
+      double l = 0.1, r = 0.1, outL, outR;
+      Process(*w, path, &l, &r, &outL, &outR, 1);
+      Smooth glide[4];
+      for (Smooth& s : glide) s.SetFrequency(10.0, 44100.0);
+      const double targets[4] = {c.lowBoost, c.lowCut, c.highBoost, c.highCut};
+      for (int ch = 0; ch < 2; ++ch)
+      {
+        double v[4];
+        for (int k = 0; k < 4; ++k) v[k] = glide[k].Process(targets[k]);
+        PM100Hz low;
+        low.Calc(44100.0, v[0], v[1]);
+        PM10k high;
+        high.Calc(44100.0, v[2], v[3]);
+        EXPECT_EQ(coefficients(WexanProbe::Low(*w, ch)), coefficients(low)) << "Low " << c.low << " channel " << ch;
+        EXPECT_EQ(coefficients(WexanProbe::High(*w, ch)), coefficients(high)) << "High " << c.high << " channel " << ch;
+      }
+    }
 }
 
 TEST(Chain, LeftAndRightDifferWhileGlidingAndComeTogether)
