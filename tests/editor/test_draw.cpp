@@ -105,3 +105,21 @@ TEST_F(DrawTest, DrawingIsClippedToTheArea) {
   EXPECT_EQ(changedOutside, 0);
   EXPECT_GT(changedInside, 0);
 }
+
+// The brass strip along the bottom (rows 191 to 193, x 12 to 1003) passes under the switch: in
+// both of its states the strip shows one colour along its whole length, as the panel draws it.
+TEST_F(DrawTest, TheBrassStripRunsUnbrokenUnderTheSwitch) {
+  ASSERT_TRUE(g->RedrawDirty(nullptr));
+  LICE_IBitmap* surface = g->GetDrawBitmap();
+  for (double bypass : {0.0, 1.0}) {
+    HostSets(4, bypass);
+    g->RedrawDirty(nullptr);
+    for (int y = 191; y <= 193; ++y) {
+      const uint32_t brass = bg.at(12, y) & 0xffffff;
+      EXPECT_GT((brass >> 16) & 0xff, (brass & 0xff) + 40) << "row " << y << " is not brass";
+      int breaks = 0;
+      for (int x = 12; x <= 1003; ++x) breaks += (surface->getBits()[y * 1016 + x] & 0xffffff) != brass;
+      EXPECT_EQ(breaks, 0) << "bypass " << bypass << ", row " << y;
+    }
+  }
+}

@@ -16,6 +16,13 @@ const int kSwitchW = 30, kSwitchH = 40;
 const int kKnobTop = 34;
 const int kKnobLeft[4] = {63, 321, 582, 839};
 const int kSwitchLeft = 494, kSwitchTop = 154;
+// The brass strip near the bottom edge runs under the switch, so the toggle keeps to the
+// frame's top rows and the plate behind it ends above the strip.
+const int kStripTop = kPanelH - 9;
+const int kSwitchBodyH = 36;
+static_assert(kSwitchTop + kSwitchBodyH < kStripTop, "the switch would cut the brass strip");
+// Rows within a switch frame: the lamp, the nut and the lever's tip in its two positions.
+const double kLampY = 5.5, kNutY = 22.5, kLeverUpY = 13.6, kLeverDownY = 30.8;
 const double kSweep = 270.0 * kPi / 180.0;  // pointer travel, minimum at lower left
 
 struct Rgb { double r, g, b; };
@@ -23,8 +30,10 @@ struct Rgb { double r, g, b; };
 const Rgb kAccent[4] = {{0.95, 0.55, 0.20}, {0.92, 0.78, 0.45}, {0.92, 0.78, 0.45}, {0.95, 0.55, 0.20}};
 const char* kKnobName[4] = {"GAIN", "LOW", "HIGH", "OUT"};
 const char* kKnobLabel[4] = {"GAIN", "LOW", "HIGH", "OUTPUT"};
-const char* kScaleMin[4] = {"-30", "-", "-", "-15"};
-const char* kScaleMax[4] = {"+30", "+", "+", "+15"};
+// Scale legends: the ends (with a true minus sign), the unit under the knob.
+const char* kScaleMin[4] = {"\u221230", "CUT", "CUT", "\u221215"};
+const char* kScaleMax[4] = {"+30", "BOOST", "BOOST", "+15"};
+const char* kScaleUnit[4] = {"dB", "", "", "dB"};
 
 // Angle of the pointer for a position 0..1, measured from straight up, clockwise.
 double PointerAngle(double pos) { return -kSweep / 2 + kSweep * pos; }
@@ -64,6 +73,15 @@ void Screw(cairo_t* cr, double x, double y) {
   cairo_move_to(cr, x - 3.5, y + 1.2);
   cairo_line_to(cr, x + 3.5, y - 1.2);
   cairo_stroke(cr);
+}
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+  cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+  cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
 }
 
 bool Save(cairo_surface_t* s, const std::string& dir, const char* name) {
@@ -108,15 +126,6 @@ bool Panel(const std::string& dir) {
   cairo_move_to(cr, kPanelW - 1, 1); cairo_line_to(cr, kPanelW - 1, kPanelH - 1); cairo_line_to(cr, 1, kPanelH - 1);
   cairo_stroke(cr);
 
-  // A brass strip along the bottom.
-  cairo_pattern_t* strip = cairo_pattern_create_linear(0, kPanelH - 10, 0, kPanelH - 3);
-  cairo_pattern_add_color_stop_rgb(strip, 0, 0.62, 0.48, 0.26);
-  cairo_pattern_add_color_stop_rgb(strip, 1, 0.36, 0.26, 0.13);
-  cairo_rectangle(cr, 12, kPanelH - 9, kPanelW - 24, 3);
-  cairo_set_source(cr, strip);
-  cairo_fill(cr);
-  cairo_pattern_destroy(strip);
-
   Screw(cr, 14, 14);
   Screw(cr, kPanelW - 14, 14);
   Screw(cr, 14, kPanelH - 22);
@@ -144,14 +153,15 @@ bool Panel(const std::string& dir) {
       cairo_line_to(cr, cx + r1 * sin(a), cy - r1 * cos(a));
       cairo_stroke(cr);
     }
-    cairo_arc(cr, cx, cy - 57, 2.2, 0, 2 * kPi);
-    cairo_set_source_rgb(cr, kAccent[k].r, kAccent[k].g, kAccent[k].b);
-    cairo_fill(cr);
-    // Scale ends below the knob, name above it.
+    // Legends: the centre above the scale, the ends below it, the unit between the ends.
+    Text(cr, "0", cx, cy - 60, 10, true, cream, 0.9);
     const double ea = kSweep / 2, er = 52;
-    Text(cr, kScaleMin[k], cx - er * sin(ea) - 6, cy - er * cos(ea) + 9, 10, true, cream, 0.85);
-    Text(cr, kScaleMax[k], cx + er * sin(ea) + 6, cy - er * cos(ea) + 9, 10, true, cream, 0.85);
-    SpacedText(cr, kKnobLabel[k], cx, 20, 13, cream);
+    const bool words = kScaleUnit[k][0] == 0;
+    const double ends = words ? 9 : 11;
+    Text(cr, kScaleMin[k], cx - er * sin(ea) - 6, cy - er * cos(ea) + 9, ends, true, cream, 0.9);
+    Text(cr, kScaleMax[k], cx + er * sin(ea) + 6, cy - er * cos(ea) + 9, ends, true, cream, 0.9);
+    if (!words) Text(cr, kScaleUnit[k], cx, cy - er * cos(ea) + 13, 10, true, cream, 0.75);
+    SpacedText(cr, kKnobLabel[k], cx, 18, 13, cream);
   }
 
   // Centre: the name, a divider and the bypass switch's label.
@@ -163,10 +173,30 @@ bool Panel(const std::string& dir) {
   cairo_move_to(cr, mid - 52, 104.5); cairo_line_to(cr, mid + 52, 104.5);
   cairo_stroke(cr);
   SpacedText(cr, "BYPASS", mid, 140, 11, cream);
-  // Plate behind the switch.
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-  cairo_rectangle(cr, kSwitchLeft - 3, kSwitchTop - 3, kSwitchW + 6, kSwitchH + 6);
+  // Recessed plate behind the toggle; it ends above the brass strip, which runs on unbroken.
+  const double px = kSwitchLeft - 4, py = kSwitchTop - 3, pw = kSwitchW + 8, ph = kSwitchBodyH + 3;
+  RoundedRect(cr, px, py, pw, ph, 4);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.42);
   cairo_fill(cr);
+  RoundedRect(cr, px + 0.5, py + 0.5, pw - 1, ph - 1, 3.5);
+  cairo_set_line_width(cr, 1);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+  cairo_stroke(cr);
+  cairo_move_to(cr, px + 4, py + ph - 0.5); cairo_line_to(cr, px + pw - 4, py + ph - 0.5);
+  cairo_set_source_rgba(cr, 1, 0.92, 0.8, 0.10);
+  cairo_stroke(cr);
+  // Legends beside the lever's two positions: up is on (bypassed), down is off.
+  Text(cr, "ON", px - 13, kSwitchTop + kLeverUpY, 9, true, cream, 0.9);
+  Text(cr, "OFF", px - 15, kSwitchTop + kLeverDownY, 9, true, cream, 0.9);
+
+  // A brass strip along the bottom.
+  cairo_pattern_t* strip = cairo_pattern_create_linear(0, kPanelH - 10, 0, kPanelH - 3);
+  cairo_pattern_add_color_stop_rgb(strip, 0, 0.62, 0.48, 0.26);
+  cairo_pattern_add_color_stop_rgb(strip, 1, 0.36, 0.26, 0.13);
+  cairo_rectangle(cr, 12, kStripTop, kPanelW - 24, 3);
+  cairo_set_source(cr, strip);
+  cairo_fill(cr);
+  cairo_pattern_destroy(strip);
 
   cairo_destroy(cr);
   const bool ok = Save(s, dir, "BG.png");
@@ -246,55 +276,121 @@ bool KnobStrip(const std::string& dir, int k) {
   return ok;
 }
 
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-  cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-  cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-  cairo_close_path(cr);
-}
-
-// Off: a raised dark button with an unlit lamp. On: pressed in, the lamp glowing amber.
-void SwitchFrame(cairo_t* cr, double top, bool on) {
-  const double x = 2, y = top + 2, w = kSwitchW - 4, h = kSwitchH - 4;
-  cairo_pattern_t* body = cairo_pattern_create_linear(0, y, 0, y + h);
-  cairo_pattern_add_color_stop_rgb(body, 0, on ? 0.20 : 0.34, on ? 0.19 : 0.32, on ? 0.18 : 0.30);
-  cairo_pattern_add_color_stop_rgb(body, 1, on ? 0.14 : 0.12, on ? 0.13 : 0.11, on ? 0.12 : 0.10);
-  RoundedRect(cr, x, y, w, h, 4);
-  cairo_set_source(cr, body);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(body);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.9);
-  cairo_set_line_width(cr, 1.2);
-  cairo_stroke(cr);
-  const double lx = kSwitchW / 2.0, ly = top + 14;
+// The lamp over the toggle: dark when off, glowing amber when bypassed.
+void Lamp(cairo_t* cr, double cx, double cy, bool on) {
   if (on) {
-    cairo_pattern_t* glow = cairo_pattern_create_radial(lx, ly, 1, lx, ly, 11);
-    cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.75, 0.3, 0.9);
-    cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.5, 0.1, 0);
-    cairo_arc(cr, lx, ly, 11, 0, 2 * kPi);
+    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, 1.5, cx, cy, 5.5);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.70, 0.25, 0.85);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.45, 0.05, 0);
+    cairo_arc(cr, cx, cy, 5.5, 0, 2 * kPi);
     cairo_set_source(cr, glow);
     cairo_fill(cr);
     cairo_pattern_destroy(glow);
   }
-  cairo_arc(cr, lx, ly, 4.5, 0, 2 * kPi);
-  if (on)
-    cairo_set_source_rgb(cr, 1.0, 0.82, 0.45);
-  else
-    cairo_set_source_rgb(cr, 0.30, 0.16, 0.08);
+  // Chrome bezel.
+  cairo_pattern_t* bezel = cairo_pattern_create_linear(cx - 4, cy - 4, cx + 4, cy + 4);
+  cairo_pattern_add_color_stop_rgb(bezel, 0, 0.80, 0.78, 0.74);
+  cairo_pattern_add_color_stop_rgb(bezel, 1, 0.22, 0.21, 0.20);
+  cairo_arc(cr, cx, cy, 4.3, 0, 2 * kPi);
+  cairo_set_source(cr, bezel);
   cairo_fill(cr);
-  // Grip lines.
-  cairo_set_line_width(cr, 1);
-  for (int i = 0; i < 3; ++i) {
-    const double gy = top + 26.5 + 3 * i;
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
-    cairo_move_to(cr, 8, gy); cairo_line_to(cr, kSwitchW - 8, gy);
-    cairo_stroke(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, on ? 0.06 : 0.12);
-    cairo_move_to(cr, 8, gy + 1); cairo_line_to(cr, kSwitchW - 8, gy + 1);
-    cairo_stroke(cr);
+  cairo_pattern_destroy(bezel);
+  // Jewel.
+  cairo_pattern_t* jewel = cairo_pattern_create_radial(cx - 0.8, cy - 0.8, 0.4, cx, cy, 3.2);
+  if (on) {
+    cairo_pattern_add_color_stop_rgb(jewel, 0, 1.0, 0.97, 0.80);
+    cairo_pattern_add_color_stop_rgb(jewel, 1, 1.0, 0.62, 0.18);
+  } else {
+    cairo_pattern_add_color_stop_rgb(jewel, 0, 0.36, 0.15, 0.08);
+    cairo_pattern_add_color_stop_rgb(jewel, 1, 0.12, 0.05, 0.03);
   }
+  cairo_arc(cr, cx, cy, 3.2, 0, 2 * kPi);
+  cairo_set_source(cr, jewel);
+  cairo_fill(cr);
+  cairo_pattern_destroy(jewel);
+  if (!on) {
+    cairo_arc(cr, cx - 1.0, cy - 1.1, 0.8, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 1, 0.95, 0.9, 0.35);
+    cairo_fill(cr);
+  }
+}
+
+// The bat of the toggle: a rod widening from the bushing to a round tip.
+void LeverPath(cairo_t* cr, double cx, double base, double tip) {
+  const double w0 = 2.0, w1 = 2.9;
+  cairo_move_to(cr, cx - w0, base);
+  cairo_line_to(cr, cx - w1, tip);
+  cairo_line_to(cr, cx + w1, tip);
+  cairo_line_to(cr, cx + w0, base);
+  cairo_close_path(cr);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, tip, 3.2, 0, 2 * kPi);
+}
+
+// The lever with its shadow, shaded as a chrome rod lit from the upper left.
+void Lever(cairo_t* cr, double cx, double base, double tip) {
+  LeverPath(cr, cx + 1.2, base + 1.8, tip + 1.8);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+  cairo_fill(cr);
+  LeverPath(cr, cx, base, tip);
+  cairo_pattern_t* rod = cairo_pattern_create_linear(cx - 3.2, 0, cx + 3.2, 0);
+  cairo_pattern_add_color_stop_rgb(rod, 0.0, 0.30, 0.29, 0.28);
+  cairo_pattern_add_color_stop_rgb(rod, 0.35, 0.95, 0.93, 0.90);
+  cairo_pattern_add_color_stop_rgb(rod, 0.6, 0.62, 0.60, 0.57);
+  cairo_pattern_add_color_stop_rgb(rod, 1.0, 0.20, 0.19, 0.18);
+  cairo_set_source(cr, rod);
+  cairo_fill(cr);
+  cairo_pattern_destroy(rod);
+  // The tip's rounded end catches the light.
+  cairo_pattern_t* ball = cairo_pattern_create_radial(cx - 1, tip - 1, 0.3, cx, tip, 3.2);
+  cairo_pattern_add_color_stop_rgba(ball, 0, 1, 1, 1, 0.9);
+  cairo_pattern_add_color_stop_rgba(ball, 1, 1, 1, 1, 0);
+  cairo_arc(cr, cx, tip, 3.2, 0, 2 * kPi);
+  cairo_set_source(cr, ball);
+  cairo_fill(cr);
+  cairo_pattern_destroy(ball);
+  cairo_arc(cr, cx, tip, 3.2, 0, 2 * kPi);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+  cairo_set_line_width(cr, 0.6);
+  cairo_stroke(cr);
+}
+
+// Off: lever down, lamp dark. On (bypassed): lever up, lamp lit. Below the toggle the frame is
+// clear, so the panel's brass strip runs through it.
+void SwitchFrame(cairo_t* cr, double top, bool on) {
+  const double cx = kSwitchW / 2.0, ny = top + kNutY;
+  const double tip = top + (on ? kLeverUpY : kLeverDownY);
+  cairo_save(cr);
+  cairo_rectangle(cr, 0, top, kSwitchW, kSwitchBodyH);
+  cairo_clip(cr);
+  Lamp(cr, cx, top + kLampY, on);
+  // Hex nut around the bushing.
+  cairo_pattern_t* nut = cairo_pattern_create_linear(cx - 6, ny - 6, cx + 6, ny + 6);
+  cairo_pattern_add_color_stop_rgb(nut, 0, 0.78, 0.76, 0.72);
+  cairo_pattern_add_color_stop_rgb(nut, 1, 0.20, 0.19, 0.18);
+  for (int i = 0; i < 6; ++i) {
+    const double a = kPi / 6 + i * kPi / 3;
+    if (i == 0)
+      cairo_move_to(cr, cx + 6.6 * cos(a), ny + 6.6 * sin(a));
+    else
+      cairo_line_to(cr, cx + 6.6 * cos(a), ny + 6.6 * sin(a));
+  }
+  cairo_close_path(cr);
+  cairo_set_source(cr, nut);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(nut);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.7);
+  cairo_set_line_width(cr, 0.8);
+  cairo_stroke(cr);
+  // Bushing and its hole.
+  cairo_arc(cr, cx, ny, 4.0, 0, 2 * kPi);
+  cairo_set_source_rgb(cr, 0.30, 0.29, 0.27);
+  cairo_fill(cr);
+  cairo_arc(cr, cx, ny, 2.6, 0, 2 * kPi);
+  cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+  cairo_fill(cr);
+  Lever(cr, cx, ny, tip);
+  cairo_restore(cr);
 }
 
 bool SwitchStrip(const std::string& dir) {
