@@ -78,7 +78,13 @@ IPlugVST3::IPlugVST3(IPlugInstanceInfo, int nParams, const char* channelIOStr, i
   mOutPtrs.resize(mOutChannels.size(), nullptr);
 }
 
-IPlugVST3::~IPlugVST3() {}
+// A press the editor still holds ends while the host's handler can still hear it; the editor
+// itself goes later, with the plug-in base.
+IPlugVST3::~IPlugVST3()
+{
+  if (IGraphics* g = GetGUI())
+    g->ReleaseMouseCapture();
+}
 
 // ---- set-up ------------------------------------------------------------------------------
 
@@ -135,6 +141,9 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 
 tresult PLUGIN_API IPlugVST3::terminate()
 {
+  // An edit a press left open ends before the host's handler is let go.
+  if (IGraphics* g = GetGUI())
+    g->ReleaseMouseCapture();
   WDL_MutexLock lock(&mMutex);
   mInitialized = false;
   return SingleComponentEffect::terminate();
