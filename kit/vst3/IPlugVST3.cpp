@@ -144,8 +144,13 @@ tresult PLUGIN_API IPlugVST3::terminate()
   // An edit a press left open ends before the host's handler is let go.
   if (IGraphics* g = GetGUI())
     g->ReleaseMouseCapture();
-  WDL_MutexLock lock(&mMutex);
-  mInitialized = false;
+  {
+    // process reads the busses; a host that terminates while processing must not race it.
+    WDL_MutexLock lock(&mMutex);
+    mInitialized = false;
+    removeAllBusses();
+  }
+  // Outside the lock: releasing the host's handler and context runs host code.
   return SingleComponentEffect::terminate();
 }
 
@@ -404,35 +409,44 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 
 // ---- saved state -------------------------------------------------------------------------
 
+// The host's stream is read and written outside the lock (its calls are host code); the record
+// is taken, and applied, under the lock in one piece, so no block sees half of it.
 tresult PLUGIN_API IPlugVST3::getEditorState(IBStream* state)
 {
-  WDL_MutexLock lock(&mMutex);
   if (!state)
     return kInvalidArgument;
   ByteChunk chunk;
-  if (!SerializeState(&chunk))
-    return kResultFalse;
+  int32 bypass = 0;
+  {
+    WDL_MutexLock lock(&mMutex);
+    if (!SerializeState(&chunk))
+      return kResultFalse;
+    bypass = mHostBypass ? 1 : 0;
+  }
   state->write(chunk.GetBytes(), chunk.Size(), nullptr);
-  int32 bypass = mHostBypass ? 1 : 0;
   state->write(&bypass, sizeof(bypass), nullptr);
   return kResultOk;
 }
 
 tresult PLUGIN_API IPlugVST3::setEditorState(IBStream* state)
 {
-  WDL_MutexLock lock(&mMutex);
   if (!state)
     return kInvalidArgument;
   // The block starts as the current values, so every byte the stream does not deliver keeps the
   // byte of the current value.
   ByteChunk chunk;
-  if (!SerializeState(&chunk) || chunk.Size() <= 0)
-    return kResultFalse;
+  {
+    WDL_MutexLock lock(&mMutex);
+    if (!SerializeState(&chunk) || chunk.Size() <= 0)
+      return kResultFalse;
+  }
   state->read(chunk.GetBytes(), chunk.Size(), nullptr);
-  UnserializeState(&chunk, 0);
-
   int32 bypass = 0;
-  if (state->read(&bypass, sizeof(bypass), nullptr) != kResultOk)
+  const bool flagRead = state->read(&bypass, sizeof(bypass), nullptr) == kResultOk;
+
+  WDL_MutexLock lock(&mMutex);
+  UnserializeState(&chunk, 0);
+  if (!flagRead)
     return kResultFalse;
   mHostBypass = bypass != 0;
   RedrawParamControls();
