@@ -59,8 +59,9 @@ void CountDecode() { ++TheStore().decoded; }
 IGraphics::IGraphics(IPlugBase* plug, int w, int h, int refreshFPS)
     : mPlug(plug), mWidth(w), mHeight(h), mFPS(refreshFPS > 0 ? refreshFPS : 25) {}
 
-// Controls go last to first.
+// An edit a press left open ends first; then the controls go, last to first.
 IGraphics::~IGraphics() {
+  ReleaseMouseCapture();
   while (!mControls.empty()) mControls.pop_back();
 }
 

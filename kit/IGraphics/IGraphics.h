@@ -75,6 +75,9 @@ class IGraphics {
   // The topmost visible, live control whose rectangle holds the point, or -1.
   int GetMouseControlIdx(int x, int y) const;
   int GetCapturedControlIdx() const { return mMouseCapture; }
+  // Ends the capture and the host's edit that its press began, if any. Whatever takes the
+  // window or the editor away calls it first, so the host never keeps an edit open.
+  void ReleaseMouseCapture();
 
   // Platform window; the base has none.
   virtual void* OpenWindow(void* /*parent*/) { return nullptr; }
@@ -85,8 +88,6 @@ class IGraphics {
   virtual LICE_IBitmap* OSLoadBitmap(int id, const char* name) = 0;
 
  private:
-  void ReleaseMouseCapture();
-
   IPlugBase* mPlug;
   int mWidth, mHeight, mFPS;
   std::string mBundleID;

@@ -104,14 +104,18 @@ void IPlugBase::AttachGraphics(IGraphics* graphics)
   mGraphics = graphics;
 }
 
+// The host hears of the edit only after the lock is released: process waits for that lock, and
+// a host's performEdit may take long or take a lock its own audio thread holds around process.
 void IPlugBase::SetParameterFromGUI(int idx, double normalizedValue)
 {
-  WDL_MutexLock lock(&mMutex);
-  IParam* param = GetParam(idx);
-  if (!param) return;
-  param->SetNormalized(normalizedValue);
+  {
+    WDL_MutexLock lock(&mMutex);
+    IParam* param = GetParam(idx);
+    if (!param) return;
+    param->SetNormalized(normalizedValue);
+    OnParamChange(idx);
+  }
   InformHostOfParamChange(idx, normalizedValue);
-  OnParamChange(idx);
 }
 
 void IPlugBase::RedrawParamControls()

@@ -78,7 +78,13 @@ IPlugVST3::IPlugVST3(IPlugInstanceInfo, int nParams, const char* channelIOStr, i
   mOutPtrs.resize(mOutChannels.size(), nullptr);
 }
 
-IPlugVST3::~IPlugVST3() {}
+// A press the editor still holds ends while the host's handler can still hear it; the editor
+// itself goes later, with the plug-in base.
+IPlugVST3::~IPlugVST3()
+{
+  if (IGraphics* g = GetGUI())
+    g->ReleaseMouseCapture();
+}
 
 // ---- set-up ------------------------------------------------------------------------------
 
@@ -135,8 +141,16 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 
 tresult PLUGIN_API IPlugVST3::terminate()
 {
-  WDL_MutexLock lock(&mMutex);
-  mInitialized = false;
+  // An edit a press left open ends before the host's handler is let go.
+  if (IGraphics* g = GetGUI())
+    g->ReleaseMouseCapture();
+  {
+    // process reads the busses; a host that terminates while processing must not race it.
+    WDL_MutexLock lock(&mMutex);
+    mInitialized = false;
+    removeAllBusses();
+  }
+  // Outside the lock: releasing the host's handler and context runs host code.
   return SingleComponentEffect::terminate();
 }
 
@@ -395,35 +409,44 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 
 // ---- saved state -------------------------------------------------------------------------
 
+// The host's stream is read and written outside the lock (its calls are host code); the record
+// is taken, and applied, under the lock in one piece, so no block sees half of it.
 tresult PLUGIN_API IPlugVST3::getEditorState(IBStream* state)
 {
-  WDL_MutexLock lock(&mMutex);
   if (!state)
     return kInvalidArgument;
   ByteChunk chunk;
-  if (!SerializeState(&chunk))
-    return kResultFalse;
+  int32 bypass = 0;
+  {
+    WDL_MutexLock lock(&mMutex);
+    if (!SerializeState(&chunk))
+      return kResultFalse;
+    bypass = mHostBypass ? 1 : 0;
+  }
   state->write(chunk.GetBytes(), chunk.Size(), nullptr);
-  int32 bypass = mHostBypass ? 1 : 0;
   state->write(&bypass, sizeof(bypass), nullptr);
   return kResultOk;
 }
 
 tresult PLUGIN_API IPlugVST3::setEditorState(IBStream* state)
 {
-  WDL_MutexLock lock(&mMutex);
   if (!state)
     return kInvalidArgument;
   // The block starts as the current values, so every byte the stream does not deliver keeps the
   // byte of the current value.
   ByteChunk chunk;
-  if (!SerializeState(&chunk) || chunk.Size() <= 0)
-    return kResultFalse;
+  {
+    WDL_MutexLock lock(&mMutex);
+    if (!SerializeState(&chunk) || chunk.Size() <= 0)
+      return kResultFalse;
+  }
   state->read(chunk.GetBytes(), chunk.Size(), nullptr);
-  UnserializeState(&chunk, 0);
-
   int32 bypass = 0;
-  if (state->read(&bypass, sizeof(bypass), nullptr) != kResultOk)
+  const bool flagRead = state->read(&bypass, sizeof(bypass), nullptr) == kResultOk;
+
+  WDL_MutexLock lock(&mMutex);
+  UnserializeState(&chunk, 0);
+  if (!flagRead)
     return kResultFalse;
   mHostBypass = bypass != 0;
   RedrawParamControls();

@@ -97,6 +97,8 @@ tresult PLUGIN_API IPlugVST3View::removed() {
 
 void IPlugVST3View::Close() {
   if (!mOpen) return;
+  // A press still held in this window: the host gets its endEdit while the window is there.
+  if (IGraphics* g = mPlug->GetGUI()) g->ReleaseMouseCapture();
   mOpen = false;
   systemWindow = nullptr;
   if (mRunLoop) {

@@ -89,11 +89,16 @@ tresult PLUGIN_API SingleComponentEffect::initialize(FUnknown* context)
   return EditControllerEx1::initialize(context);
 }
 
-tresult PLUGIN_API SingleComponentEffect::terminate()
+void SingleComponentEffect::removeAllBusses()
 {
   removeAudioBusses();
   eventInputs.clear();
   eventOutputs.clear();
+}
+
+tresult PLUGIN_API SingleComponentEffect::terminate()
+{
+  removeAllBusses();
   parameters.removeAll();
   return EditControllerEx1::terminate();
 }

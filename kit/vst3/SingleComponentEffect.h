@@ -32,6 +32,7 @@ public:
                            int32 flags = BusInfo::kDefaultActive);
   BusList* getBusList(MediaType type, BusDirection dir);
   void removeAudioBusses();
+  void removeAllBusses();  // audio and event busses
 
   // IPluginBase
   tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;

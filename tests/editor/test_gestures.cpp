@@ -43,6 +43,15 @@ TEST_F(EditorTest, Drags) {
   }
 }
 
+TEST_F(EditorTest, AnEditorThatGoesDuringAPressEndsItsEdit) {
+  g->OnMouseDown(CX(kLowCtl), CY(kLowCtl), kLeft);
+  g->OnMouseDrag(CX(kLowCtl), CY(kLowCtl) - 48, kLeft);
+  plug->AttachGraphics(nullptr);  // the old editor is deleted
+  ASSERT_EQ(plug->calls.size(), 3u);
+  EXPECT_EQ(plug->calls.front(), Begin(1));
+  EXPECT_EQ(plug->calls.back(), End(1));
+}
+
 TEST_F(EditorTest, DragPastTheEndLeavesItAtOnceOnTheWayBack) {
   const int x = CX(kOutputCtl), y = CY(kOutputCtl);
   g->OnMouseDown(x, y, kLeft);

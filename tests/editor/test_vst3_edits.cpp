@@ -100,3 +100,27 @@ TEST_F(Vst3EditTest, AViewHoldsTheInstance) {
   EXPECT_EQ(view->isPlatformTypeSupported(Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultOk);
   EXPECT_EQ(view->release(), 0u);  // and with it the instance goes
 }
+
+// A press still held when the host terminates the instance, or lets go of it without
+// terminating: the host gets the endEdit while its handler is still there.
+TEST_F(Vst3EditTest, APressStillHeldEndsWhenTheInstanceIsTerminatedOrDestroyed) {
+  for (bool terminate : {true, false}) {
+    SCOPED_TRACE(terminate ? "terminate" : "last release");
+    testhost::RecordingHandler h;
+    w->setComponentHandler(&h);
+    g->OnMouseDown(123, 94, kLeft);
+    g->OnMouseDrag(123, 34, kLeft);
+    ASSERT_EQ(h.mEdits.size(), 2u);
+    EXPECT_EQ(h.mEdits[0], B(kGain));
+    Edits ended = h.mEdits;
+    ended.push_back(E(kGain));
+    if (terminate) {
+      w->terminate();
+      EXPECT_EQ(h.RefCount(), 1);  // released by terminate
+      g->OnMouseUp(123, 34, kLeft);
+    } else {
+      w.reset();
+    }
+    EXPECT_EQ(h.mEdits, ended);
+  }
+}

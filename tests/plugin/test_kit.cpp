@@ -98,8 +98,21 @@ public:
   void InformHostOfParamChange(int idx, double normalized) override
   {
     calls.push_back("inform " + std::to_string(idx) + " " + std::to_string(normalized));
+    if (probeLock)
+    {
+      // Another thread gets the lock at once unless this call came with it held.
+      prober = std::thread([this] {
+        WDL_MutexLock lock(&mMutex);
+        lockTaken = true;
+      });
+      for (int i = 0; i < 200 && !lockTaken; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      lockFreeAtInform = lockTaken;
+    }
   }
   std::vector<std::string> calls;
+  bool probeLock = false, lockFreeAtInform = false;
+  std::atomic<bool> lockTaken{false};
+  std::thread prober;
 };
 
 TEST(IPlugBase, KeepsWhatItWasConstructedWith)
@@ -243,12 +256,16 @@ TEST(IPlugBase, UnserializeOfAShortBlockKeepsTheRestAndFails)
   EXPECT_EQ(plug.UnserializeParams(&chunk, -8), -1);
 }
 
-TEST(IPlugBase, EditFromTheEditorSetsTellsTheHostThenCallsTheHook)
+TEST(IPlugBase, EditFromTheEditorSetsCallsTheHookThenTellsTheHostWithoutTheLock)
 {
   Recorder plug;
+  plug.probeLock = true;
   plug.SetParameterFromGUI(1, 0.75);
+  plug.prober.join();
+  plug.probeLock = false;
+  EXPECT_TRUE(plug.lockFreeAtInform);
   EXPECT_EQ(plug.GetParam(1)->Value(), 0.5);
-  const std::vector<std::string> want = {"inform 1 0.750000", "change 1: 0.000000 0.500000 0.000000 "};
+  const std::vector<std::string> want = {"change 1: 0.000000 0.500000 0.000000 ", "inform 1 0.750000"};
   EXPECT_EQ(plug.calls, want);
   plug.calls.clear();
   plug.SetParameterFromGUI(3, 0.5);
