@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "kit/LICE/lice.h"
 
@@ -22,52 +21,123 @@ void ModuleAnchor() {}
 
 // X errors on the editor's own connections (a host that destroyed its window before removing
 // the view, a bad parent id) must not reach Xlib's default handler, which ends the process.
-// Errors on other connections go on to the handler that was there before.
+//
+// The handler is process-wide and this module can be unloaded, so ours is only in place while
+// an editor window of this module is open: the first open installs it, and the last close puts
+// back the one it found. Errors on other connections go on to that one. If another handler has
+// been installed over ours since, it may call ours as the one before it, so theirs is left in
+// place and ours stays, passing every error on while no window is open. Module exit (ModuleExit,
+// or the unload itself) tries once more to take ours out.
+//
+// While ours is installed the module holds a reference to itself, so that a host's dlclose
+// cannot unmap a handler that Xlib or another handler can still call. Everything the handler
+// reads has a trivial destructor: it stays callable after the module's static objects are gone.
+struct WatchedConnection {
+  Display* display;
+  int errors;
+  WatchedConnection* next;
+};
 std::mutex gErrorMutex;
-std::vector<std::pair<Display*, int>> gErrorCounts;  // the editor's connections, errors seen
+WatchedConnection* gWatched = nullptr;  // the open windows' connections
 XErrorHandler gPreviousHandler = nullptr;
 bool gHandlerInstalled = false;
 
+std::mutex gHoldMutex;  // taken before gErrorMutex, never inside the handler
+void* gModuleHold = nullptr;
+
 int OnXError(Display* d, XErrorEvent* e) {
+  XErrorHandler previous;
   {
     std::lock_guard<std::mutex> lock(gErrorMutex);
-    for (auto& c : gErrorCounts)
-      if (c.first == d) {
-        ++c.second;
+    for (WatchedConnection* c = gWatched; c; c = c->next)
+      if (c->display == d) {
+        ++c->errors;
         return 0;
       }
+    previous = gPreviousHandler;
   }
-  return gPreviousHandler ? gPreviousHandler(d, e) : 0;
+  return previous ? previous(d, e) : 0;
 }
 
-void WatchErrors(Display* d) {
-  std::lock_guard<std::mutex> lock(gErrorMutex);
-  gErrorCounts.emplace_back(d, 0);
-  if (!gHandlerInstalled) {
-    gPreviousHandler = XSetErrorHandler(OnXError);
-    gHandlerInstalled = true;
+// Under gErrorMutex. Puts back the handler that ours replaced, unless another went in over ours.
+void RestoreHandler() {
+  if (!gHandlerInstalled) return;
+  // Xlib has no query for the current handler: set the old one and look at what was there.
+  const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+  if (current == OnXError)
+    gHandlerInstalled = false;
+  else
+    XSetErrorHandler(current);
+}
+
+// Outside gErrorMutex: holds this module while its handler is installed, lets it go after.
+// Letting go never unloads it here: the host that opened the window or calls ModuleExit still
+// holds it.
+void UpdateModuleHold() {
+  std::lock_guard<std::mutex> hold(gHoldMutex);
+  bool installed;
+  {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    installed = gHandlerInstalled;
+  }
+  if (installed && !gModuleHold) {
+    Dl_info info;
+    if (dladdr((void*)&OnXError, &info) && info.dli_fname)
+      gModuleHold = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  } else if (!installed && gModuleHold) {
+    dlclose(gModuleHold);
+    gModuleHold = nullptr;
   }
 }
 
-void UnwatchErrors(Display* d) {
-  std::lock_guard<std::mutex> lock(gErrorMutex);
-  for (size_t i = 0; i < gErrorCounts.size(); ++i)
-    if (gErrorCounts[i].first == d) {
-      gErrorCounts.erase(gErrorCounts.begin() + (long)i);
-      break;
+void WatchErrors(WatchedConnection* c) {
+  {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    c->next = gWatched;
+    gWatched = c;
+    if (!gHandlerInstalled) {
+      const XErrorHandler previous = XSetErrorHandler(OnXError);
+      // Never our own: passing errors on to it would call ours forever.
+      if (previous != OnXError) gPreviousHandler = previous;
+      gHandlerInstalled = true;
     }
+  }
+  UpdateModuleHold();
 }
 
-int ErrorCount(Display* d) {
-  std::lock_guard<std::mutex> lock(gErrorMutex);
-  for (auto& c : gErrorCounts)
-    if (c.first == d) return c.second;
-  return 0;
+void UnwatchErrors(WatchedConnection* c) {
+  {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    for (WatchedConnection** p = &gWatched; *p; p = &(*p)->next)
+      if (*p == c) {
+        *p = c->next;
+        break;
+      }
+    if (!gWatched) RestoreHandler();
+  }
+  UpdateModuleHold();
 }
+
+int ErrorCount(const WatchedConnection* c) {
+  std::lock_guard<std::mutex> lock(gErrorMutex);
+  return c->errors;
+}
+
+void ReleaseHandler() {
+  std::lock_guard<std::mutex> lock(gErrorMutex);
+  RestoreHandler();
+}
+
+// A last try when the module is unloaded or the process ends (the hold above keeps a module
+// whose handler is still installed from being unloaded).
+struct ReleaseHandlerAtUnload {
+  ~ReleaseHandlerAtUnload() { ReleaseHandler(); }
+} gReleaseHandlerAtUnload;
 }  // namespace
 
 struct IGraphicsLinux::X11 {
   Display* display = nullptr;
+  WatchedConnection watch{nullptr, 0, nullptr};  // while in the error handler's list
   Window window = 0;
   XImage* image = nullptr;  // wraps the drawing surface's memory
   bool canPut = false;      // the visual takes the surface's pixels as they are
@@ -132,7 +202,8 @@ void* IGraphicsLinux::OpenWindow(void* parent) {
   x->display = XOpenDisplay(nullptr);
   if (!x->display) return nullptr;
   Display* d = x->display;
-  WatchErrors(d);
+  x->watch.display = d;
+  WatchErrors(&x->watch);
   const int screen = DefaultScreen(d);
   Visual* visual = DefaultVisual(d, screen);
   const int depth = DefaultDepth(d, screen);
@@ -147,11 +218,10 @@ void* IGraphicsLinux::OpenWindow(void* parent) {
   x->window = XCreateWindow(d, parentWin, 0, 0, (unsigned)Width(), (unsigned)Height(), 0, depth, InputOutput, visual,
                             CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attrs);
   XSync(d, False);
-  if (!x->window || ErrorCount(d) > 0) {  // e.g. no such parent window
+  if (!x->window || ErrorCount(&x->watch) > 0) {  // e.g. no such parent window
     if (x->window) XDestroyWindow(d, x->window);
-    XSync(d, False);
-    UnwatchErrors(d);
     XCloseDisplay(d);
+    UnwatchErrors(&x->watch);
     return nullptr;
   }
   // The surface's words are 0xAARRGGBB; a 24- or 32-bit true-colour visual with the usual masks
@@ -185,9 +255,15 @@ void IGraphicsLinux::CloseWindow() {
     XDestroyImage(x->image);
   }
   if (x->window) XDestroyWindow(x->display, x->window);
-  XSync(x->display, False);
-  UnwatchErrors(x->display);
+  // Closing syncs: errors it brings in still reach our handler.
   XCloseDisplay(x->display);
+  UnwatchErrors(&x->watch);
+}
+
+void IGraphicsLinux::OnModuleExit() {
+  // No window may outlive the module; the host may unload it next.
+  ReleaseHandler();
+  UpdateModuleHold();
 }
 
 void IGraphicsLinux::PutArea(int l, int t, int r, int b) {

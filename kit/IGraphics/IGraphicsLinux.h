@@ -32,6 +32,10 @@ class IGraphicsLinux : public IGraphics {
   // module does not sit in a bundle.
   static std::string ModuleResourcePath();
 
+  // The host is done with the module: the X error handler that the editor installs with its
+  // first window is taken out if it is still in place. Also runs when the module is unloaded.
+  static void OnModuleExit();
+
  protected:
   LICE_IBitmap* OSLoadBitmap(int id, const char* name) override;
 

@@ -3,6 +3,8 @@
 // same behaviour. The handle a host passes stands where a bundle reference is kept elsewhere.
 #include "pluginterfaces/base/fplatform.h"
 
+#include "kit/IGraphics/IGraphicsLinux.h"
+
 #include <mutex>
 #include <vector>
 
@@ -32,6 +34,9 @@ bool ExitModule()
   std::lock_guard<std::mutex> lock(gModuleMutex);
   if (gEntryCount > 0 && --gEntryCount == 0)
     std::vector<void*>().swap(gModuleHandles);
+  // Process-wide settings go back before the host can unload the module.
+  if (gEntryCount == 0)
+    IGraphicsLinux::OnModuleExit();
   return true;
 }
 }  // namespace

@@ -2,108 +2,29 @@
 // window and the run loop, attaches the view, moves the real pointer with XTest and checks what
 // reaches the plug-in and the host, and what the window shows.
 #include <gtest/gtest.h>
-#include <poll.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <map>
 #include <memory>
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "tests/editor/PngRead.h"
+#include "tests/host/HostRunLoop.h"
 #include "tests/host/TestHost.h"
 
 // Last: Xlib's macros (None, Bool, Status ...) would clash with the headers above.
-#include <X11/Xlib.h>
+#include "tests/editor/NeedX.h"
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using namespace Steinberg;
 using Edit = testhost::RecordingHandler::Edit;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 const int kW = 1016, kH = 200;
 
-// The host's frame and run loop: it calls the plug-in's handlers when their descriptor is
-// readable and its timers when they are due.
-class RunLoop : public testhost::HostObject<IPlugFrame, Linux::IRunLoop> {
- public:
-  tresult PLUGIN_API resizeView(IPlugView*, ViewRect*) override { return kResultFalse; }
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* h, Linux::FileDescriptor fd) override {
-    if (!h) return kInvalidArgument;
-    h->addRef();
-    events[h] = fd;
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* h) override {
-    if (!events.erase(h)) return kResultFalse;
-    h->release();
-    return kResultOk;
-  }
-  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* h, Linux::TimerInterval ms) override {
-    if (!h || ms == 0) return kInvalidArgument;
-    h->addRef();
-    timers[h] = {ms, Clock::now() + std::chrono::milliseconds(ms)};
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* h) override {
-    if (!timers.erase(h)) return kResultFalse;
-    h->release();
-    return kResultOk;
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = static_cast<IPlugFrame*>(this);
-    } else if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
-      *obj = static_cast<Linux::IRunLoop*>(this);
-    } else {
-      *obj = nullptr;
-      return kNoInterface;
-    }
-    addRef();
-    return kResultOk;
-  }
-
-  // Runs the loop for the given time.
-  void Run(int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-      auto next = end;
-      for (auto& t : timers) next = std::min(next, t.second.due);
-      std::vector<pollfd> fds;
-      std::vector<Linux::IEventHandler*> owners;
-      for (auto& e : events) {
-        fds.push_back({e.second, POLLIN, 0});
-        owners.push_back(e.first);
-      }
-      const int wait = (int)std::max<long long>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count());
-      if (poll(fds.data(), fds.size(), wait) > 0)
-        for (size_t i = 0; i < fds.size(); ++i)
-          if ((fds[i].revents & POLLIN) && events.count(owners[i])) owners[i]->onFDIsSet(fds[i].fd);
-      const auto now = Clock::now();
-      for (auto it = timers.begin(); it != timers.end(); ++it)
-        if (it->second.due <= now) {
-          it->second.due = now + std::chrono::milliseconds(it->second.interval);
-          ++ticks;
-          it->first->onTimer();
-          break;  // the handler may have changed the list
-        }
-    }
-  }
-
-  struct Timer {
-    Linux::TimerInterval interval;
-    Clock::time_point due;
-  };
-  std::map<Linux::IEventHandler*, Linux::FileDescriptor> events;
-  std::map<Linux::ITimerHandler*, Timer> timers;
-  int ticks = 0;
-};
+using RunLoop = testhost::RunLoop;
 
 // The panel as it should look for the given control values, built from the bundle's images.
 struct Expected {
@@ -142,9 +63,10 @@ struct Expected {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY") || !(dpy = XOpenDisplay(nullptr))) GTEST_SKIP() << "no X display";
+    dpy = testhost::OpenHostDisplay();
+    WEXAN_NEED_X(dpy, "no X display");
     int ev, err, major, minor;
-    if (!XTestQueryExtension(dpy, &ev, &err, &major, &minor)) GTEST_SKIP() << "no XTest";
+    WEXAN_NEED_X(XTestQueryExtension(dpy, &ev, &err, &major, &minor), "no XTest");
     ASSERT_TRUE(session.Ok()) << session.Error();
     plugin = session.NewPlugin();
     ASSERT_TRUE(plugin);
@@ -412,19 +334,4 @@ TEST_F(WindowTest, BadOrVanishedHostWindowsAreSurvived) {
   loop.Run(120);
   EXPECT_EQ(view->removed(), kResultOk);
   EXPECT_TRUE(loop.timers.empty());
-}
-
-// Writes the opened editor to $WEXAN_EDITOR_SCREENSHOT (the README's picture).
-TEST_F(WindowTest, Screenshot) {
-  const char* path = getenv("WEXAN_EDITOR_SCREENSHOT");
-  if (!path) GTEST_SKIP() << "WEXAN_EDITOR_SCREENSHOT not set";
-  HostSets(0, 0.65);
-  HostSets(1, 0.6);
-  HostSets(2, 0.35);
-  HostSets(3, 0.5);
-  Open();
-  loop.Run(120);
-  const std::vector<uint32_t> px = Grab();
-  ASSERT_FALSE(px.empty());
-  ASSERT_TRUE(WritePng(path, kW, kH, px.data(), kW));
 }
