@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -59,11 +60,11 @@ class RunLoop : public HostObject<Steinberg::IPlugFrame, Steinberg::Linux::IRunL
     return Steinberg::kResultOk;
   }
 
-  // Runs the loop for the given time.
-  void Run(int ms) {
+  // Runs the loop for the given time, or until done() holds.
+  void Run(int ms, const std::function<bool()>& done = nullptr) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-      auto next = end;
+    while (Clock::now() < end && !(done && done())) {
+      auto next = done ? std::min(end, Clock::now() + std::chrono::milliseconds(5)) : end;
       for (auto& t : timers) next = std::min(next, t.second.due);
       std::vector<pollfd> fds;
       std::vector<Steinberg::Linux::IEventHandler*> owners;
