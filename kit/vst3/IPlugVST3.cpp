@@ -217,9 +217,11 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
     return kResultFalse;
   {
     // The host does not set up while processing; the lock only guards against one that does.
+    // The host bypass stays as it is: hosts set up a running instance again when the block size
+    // changes and send 'bpas' only when it changes, so clearing it would process behind a switch
+    // the host still shows as bypassed.
     WDL_MutexLock lock(&mMutex);
     SetSampleRate(setup.sampleRate);
-    mHostBypass = false;
     int maxBlock = std::max<int32>(0, setup.maxSamplesPerBlock);
     if (maxBlock != mMaxBlock)
       SizeScratchBuffers(maxBlock);
