@@ -465,13 +465,9 @@ tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID tag, ParamValue valu
     return kResultFalse;
   if (!string)
     return kInvalidArgument;
-  // A value outside [0, 1] (or NaN) shows as the nearer end, so the display never has to turn an
-  // out-of-range real value into an integer.
-  if (!(valueNormalized >= 0.0))
-    valueNormalized = 0.0;
-  else if (valueNormalized > 1.0)
-    valueNormalized = 1.0;
-  char text[128] = {};
+  // Mapped as it comes, outside [0, 1] too; the display itself has a safe text for values beyond
+  // int and for NaN.
+  char text[IParam::kDisplayLen] = {};
   GetParam(static_cast<int>(tag))->GetDisplayForHost(valueNormalized, true, text);
   text[sizeof(text) - 1] = 0;
   CopyToString128(text, string);

@@ -3,6 +3,10 @@
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using hosttest::Instance;
@@ -86,8 +90,10 @@ TEST(Controller, DisplayStrings)
     {0, 0.75, kResultOk, "15.00"}, {0, 0.5, kResultOk, "0.00"}, {1, 0.0, kResultOk, "-0.30"},
     {3, 1.0, kResultOk, "15.00"},  {4, 1.0, kResultOk, "1"},    {4, 0.7, kResultOk, "0"},
     {kBypassId, 1.0, kResultFalse, ""}, {kPresetId, 0.0, kResultFalse, ""}, {7, 0.5, kResultFalse, ""},
-    // Out-of-range values from a host show as the nearer end.
-    {4, 1e300, kResultOk, "1"}, {4, -7.0, kResultOk, "0"}, {4, NAN, kResultOk, "0"}, {0, 2.0, kResultOk, "30.00"},
+    // Values outside [0, 1] are mapped as they come, not bounded.
+    {0, 2.0, kResultOk, "90.00"}, {0, -1.0, kResultOk, "-90.00"}, {4, 2.0, kResultOk, "2"},
+    {4, -7.0, kResultOk, "-7"}, {4, -0.5, kResultOk, "0"}, {4, 5e9, kResultOk, "5000000000"},
+    {0, NAN, kResultOk, "nan"}, {4, NAN, kResultOk, "nan"},
   };
   for (const Case& c : cases)
   {
@@ -95,6 +101,17 @@ TEST(Controller, DisplayStrings)
     String128 text = {};
     EXPECT_EQ(inst->controller->getParamStringByValue(c.id, c.normalized, text), c.result);
     EXPECT_EQ(ToUtf8(text), c.text);
+  }
+  // Far beyond int: digits, cut to what the host's string holds.
+  const std::pair<ParamID, const char*> huge[] = {{0, "6000000000000000"}, {4, "1000000000000000"}};
+  for (auto [id, start] : huge)
+  {
+    String128 text;
+    std::fill(std::begin(text), std::end(text), TChar('x'));
+    EXPECT_EQ(inst->controller->getParamStringByValue(id, 1e300, text), kResultOk);
+    const std::string shown = ToUtf8(text);
+    EXPECT_EQ(shown.size(), 127u) << id;
+    EXPECT_EQ(shown.compare(0, 16, start), 0) << shown;
   }
 }
 
