@@ -127,7 +127,7 @@ TEST(Controller, ValuesFromStrings)
   } cases[] = {
     {0, "12", kResultOk, 0.7},  {0, "100", kResultOk, 1.0},     {0, "loud", kResultOk, 0.5},
     {0, " -30", kResultOk, 0.0}, {2, "0.425", kResultOk, 0.75},  {4, "1", kResultOk, 1.0},
-    {kBypassId, "on", kResultOk, 1.0}, {kBypassId, "off", kResultOk, 0.0},
+    {kBypassId, "on", kResultOk, 1.0}, {kBypassId, "off", kResultOk, 0.0}, {kPresetId, "1", kResultOk, 1.0},
     {99, "1", kResultFalse, -1.0},
   };
   for (const Case& c : cases)
@@ -136,6 +136,41 @@ TEST(Controller, ValuesFromStrings)
     std::u16string text = ToUtf16(c.text);
     ParamValue value = -1.0;
     EXPECT_EQ(inst->controller->getParamValueByString(c.id, reinterpret_cast<TChar*>(&text[0]), value), c.result);
+    EXPECT_EQ(value, c.normalized);
+  }
+}
+
+// Host text that is no valid UTF-16 (a surrogate without its partner), or a host name that
+// fills its whole buffer without a terminating zero, gets an answer, not an exception.
+TEST(Controller, MalformedHostText)
+{
+  for (const std::u16string& name : {std::u16string(u"Host \xD800"), std::u16string(u"\xDC00Host"),
+                                      std::u16string(128, u'h')})
+  {
+    Instance inst(kSample64, false);
+    testhost::NamedHostApplication app(name);
+    EXPECT_EQ(inst->component->initialize(&app), kResultOk);
+    EXPECT_EQ(inst->controller->getParameterCount(), 7);
+    EXPECT_EQ(inst->component->terminate(), kResultOk);
+  }
+
+  Instance inst;
+  struct Case
+  {
+    ParamID id;
+    std::u16string text;
+    tresult result;
+    double normalized;
+  } cases[] = {
+    {0, u"12\xD800", kResultOk, 0.7},
+    {0, u"\xDC00" u"12", kResultOk, 0.5},  // no number
+    {kPresetId, u"1\xD800" u"2", kResultFalse, -1.0},
+  };
+  for (Case& c : cases)
+  {
+    SCOPED_TRACE(c.id);
+    ParamValue value = -1.0;
+    EXPECT_EQ(inst->controller->getParamValueByString(c.id, &c.text[0], value), c.result);
     EXPECT_EQ(value, c.normalized);
   }
 }
