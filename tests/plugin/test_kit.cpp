@@ -228,7 +228,7 @@ TEST(IPlugBase, UnserializeBoundsEachValuePassesNaNAndThenCallsEveryHook)
 TEST(IPlugBase, UnserializeOfAShortBlockKeepsTheRestAndFails)
 {
   Recorder plug;
-  for (int i = 0; i < 3; ++i) plug.GetParam(i)->Set(0.5);
+  for (int i = 0; i < plug.NParams(); ++i) plug.GetParam(i)->Set(0.5);
   ByteChunk chunk;
   const double first[2] = {-0.25, 0.75};
   chunk.PutBytes(first, sizeof first);
@@ -248,8 +248,10 @@ TEST(IPlugBase, UnserializeOfAShortBlockKeepsTheRestAndFails)
 TEST(IPlugBase, CompareStateMatchesTheParameterBlockOfNow)
 {
   Recorder plug;
+  plug.GetParam(0)->Set(0.5);
+  plug.GetParam(1)->Set(-0.25);
+  plug.GetParam(2)->Set(kNaN);
   const double values[3] = {0.5, -0.25, kNaN};
-  for (int i = 0; i < 3; ++i) plug.GetParam(i)->Set(values[i]);
   const int32_t head = 7;
   auto chunkOf = [&](bool withHead, const double (&block)[3], int size, bool extra) {
     ByteChunk c;
