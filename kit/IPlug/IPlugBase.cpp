@@ -92,6 +92,22 @@ void IPlugBase::OnActivate(bool /*active*/)
   WDL_MutexLock lock(&mMutex);
 }
 
+bool IPlugBase::MidiNoteName(int /*noteNumber*/, char* noteName)
+{
+  if (noteName) *noteName = 0;
+  return false;
+}
+
+bool IPlugBase::CompareState(const ByteChunk* incoming, int startPos)
+{
+  if (!incoming || startPos < 0) return false;
+  ByteChunk current;
+  if (!SerializeState(&current)) return false;
+  const int n = current.Size();
+  if (incoming->Size() - startPos < n) return false;
+  return n == 0 || std::memcmp(incoming->GetBytes() + startPos, current.GetBytes(), static_cast<size_t>(n)) == 0;
+}
+
 void IPlugBase::AttachGraphics(IGraphics* graphics)
 {
   WDL_MutexLock lock(&mMutex);

@@ -3,6 +3,7 @@
 // channel configuration and the plug-in's one lock. Free of any host API: a wrapper (IPlugVST3)
 // derives from it and fills in the inform-host calls.
 #include "kit/IPlug/ByteChunk.h"
+#include "kit/IPlug/IMidiMsg.h"
 #include "kit/IPlug/IParam.h"
 #include "kit/IPlug/WDLMutex.h"
 
@@ -50,11 +51,23 @@ public:
   virtual void OnParamChange(int /*paramIdx*/) {}
   virtual void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames);
 
+  // Nothing in this build calls the idle, MIDI, resize or about-box hooks (the plug-in takes no
+  // MIDI and its window has one size); their defaults do nothing.
   virtual void OnGUIOpen() {}
   virtual void OnGUIClose() {}
+  virtual void OnIdle() {}
   virtual void OnActivate(bool active);  // takes and releases the lock
+  virtual void ProcessMidiMsg(IMidiMsg* /*msg*/) {}
+  virtual void ProcessSysEx(ISysEx* /*msg*/) {}
+  // Writes the name of a MIDI note into noteName and answers true, or answers false: no names.
+  virtual bool MidiNoteName(int noteNumber, char* noteName);
   virtual bool SerializeState(ByteChunk* chunk) { return SerializeParams(chunk); }
   virtual int UnserializeState(ByteChunk* chunk, int startPos) { return UnserializeParams(chunk, startPos); }
+  // Whether the bytes from startPos on begin with the state SerializeState would write now.
+  virtual bool CompareState(const ByteChunk* incoming, int startPos);
+  virtual void OnWindowResize() {}
+  // True if the plug-in showed an about box of its own.
+  virtual bool HostRequestingAboutBox() { return false; }
   virtual void OnHostIdentified() {}
 
   // Host communication: the wrapper turns these into the host API's edit calls.

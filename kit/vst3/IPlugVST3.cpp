@@ -1,8 +1,8 @@
 #include "kit/vst3/IPlugVST3.h"
 
 #include "kit/IGraphics/IGraphics.h"
+#include "kit/vst3/HostText.h"
 
-#include "base/source/fstring.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -27,8 +29,8 @@ class IPlugVST3Parameter : public Parameter
 public:
   IPlugVST3Parameter(IParam* param, ParamID id) : mParam(param)
   {
-    String(param->GetNameForHost(), kCP_Utf8).copyTo16(info.title, 0, 127);
-    String(param->GetLabelForHost(), kCP_Utf8).copyTo16(info.units, 0, 127);
+    CopyToString128(param->GetNameForHost(), info.title);
+    CopyToString128(param->GetLabelForHost(), info.units);
     info.shortTitle[0] = 0;
     info.stepCount =
       param->Type() == IParam::kTypeDouble ? 0 : static_cast<int32>(param->GetMax() - param->GetMin());
@@ -48,11 +50,6 @@ private:
 SpeakerArrangement ArrangementForChannels(int32 channels)
 {
   return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
-}
-
-void CopyToString128(const char* text, String128 dest)
-{
-  String(text, kCP_Utf8).copyTo16(dest, 0, 127);
 }
 
 // A host's ProcessData arrives by reference, but hosts have passed null; the address is laundered
@@ -102,9 +99,8 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
     String128 name = {};
     if (app && app->getName(name) == kResultOk)
     {
-      String hostName(name);
-      hostName.toMultiByte(kCP_Utf8);
-      std::strncpy(mHostName, hostName.text8(), sizeof(mHostName) - 1);
+      const std::string hostName = HostTextToUtf8(name, std::size(name));
+      std::strncpy(mHostName, hostName.c_str(), sizeof(mHostName) - 1);
       mHostName[sizeof(mHostName) - 1] = 0;
     }
   }
@@ -231,9 +227,11 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
     return kResultFalse;
   {
     // The host does not set up while processing; the lock only guards against one that does.
+    // The host bypass stays as it is: hosts set up a running instance again when the block size
+    // changes and send 'bpas' only when it changes, so clearing it would process behind a switch
+    // the host still shows as bypassed.
     WDL_MutexLock lock(&mMutex);
     SetSampleRate(setup.sampleRate);
-    mHostBypass = false;
     int maxBlock = std::max<int32>(0, setup.maxSamplesPerBlock);
     if (maxBlock != mMaxBlock)
       SizeScratchBuffers(maxBlock);
@@ -486,13 +484,9 @@ tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID tag, ParamValue valu
     return kResultFalse;
   if (!string)
     return kInvalidArgument;
-  // A value outside [0, 1] (or NaN) shows as the nearer end, so the display never has to turn an
-  // out-of-range real value into an integer.
-  if (!(valueNormalized >= 0.0))
-    valueNormalized = 0.0;
-  else if (valueNormalized > 1.0)
-    valueNormalized = 1.0;
-  char text[128] = {};
+  // Mapped as it comes, outside [0, 1] too; the display itself has a safe text for values beyond
+  // int and for NaN.
+  char text[IParam::kDisplayLen] = {};
   GetParam(static_cast<int>(tag))->GetDisplayForHost(valueNormalized, true, text);
   text[sizeof(text) - 1] = 0;
   CopyToString128(text, string);
@@ -505,10 +499,9 @@ tresult PLUGIN_API IPlugVST3::getParamValueByString(ParamID tag, TChar* string, 
     return kInvalidArgument;
   if (tag < static_cast<ParamID>(NParams()))
   {
-    String text(string);
-    text.toMultiByte(kCP_Utf8);
+    const std::string text = HostTextToUtf8(string);
     // Read as a number independent of the host's locale; text that is no number reads as 0.
-    const char* p = text.text8() ? text.text8() : "";
+    const char* p = text.c_str();
     while (*p == ' ' || *p == '\t')
       ++p;
     if (*p == '+')
@@ -519,7 +512,11 @@ tresult PLUGIN_API IPlugVST3::getParamValueByString(ParamID tag, TChar* string, 
     valueNormalized = GetParam(static_cast<int>(tag))->GetNormalized(value);
     return kResultOk;
   }
-  return SingleComponentEffect::getParamValueByString(tag, string, valueNormalized);
+  // The SDK's parameter classes read numbers through its shared converter; text it cannot convert
+  // is no value.
+  tresult result = kResultFalse;
+  WithSdkText([&] { result = SingleComponentEffect::getParamValueByString(tag, string, valueNormalized); });
+  return result;
 }
 
 ParamValue PLUGIN_API IPlugVST3::normalizedParamToPlain(ParamID tag, ParamValue valueNormalized)

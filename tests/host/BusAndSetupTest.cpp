@@ -117,15 +117,44 @@ TEST(Setup, SampleSizes)
   }
 }
 
-TEST(Setup, TurnsRestoredHostBypassOff)
+// Hosts set up a running instance again when the block size changes (a bounce, a new buffer
+// size) and send 'bpas' only when it changes: the host bypass, switched on by the host or by a
+// restored state, lasts across the new set-up.
+TEST(Setup, KeepsTheHostBypass)
 {
-  Instance inst;
-  hosttest::Record r;
-  r.hostBypass = 1;
-  ASSERT_EQ(inst->SetState(r.Bytes()), kResultOk);
-  EXPECT_EQ(inst->GetNormalized(kBypassId), 1.0);
-  EXPECT_EQ(inst->Setup(hosttest::kRate, hosttest::kMaxBlock), kResultOk);
-  EXPECT_EQ(inst->GetNormalized(kBypassId), 0.0);
+  using hosttest::Buffers;
+  const Buffers input = hosttest::Signal(1024);
+  for (bool fromState : {false, true})
+  {
+    SCOPED_TRACE(fromState ? "restored with the state" : "switched on in a block");
+    Instance inst;
+    Buffers in = input, out = hosttest::Filled(2, 1024, 0.0);
+    testhost::ParamChanges on;
+    if (fromState)
+    {
+      hosttest::Record r;
+      r.hostBypass = 1;
+      ASSERT_EQ(inst->SetState(r.Bytes()), kResultOk);
+    }
+    else
+      on.Add(kBypassId, {1.0});
+    ASSERT_EQ(inst->Process64(in, out, 256, &on), kResultOk);
+    ASSERT_EQ(inst->GetNormalized(kBypassId), 1.0);
+
+    for (int32 maxBlock : {8192, 1024})
+    {
+      SCOPED_TRACE(maxBlock);
+      ASSERT_EQ(inst->SetActive(false), kResultOk);
+      ASSERT_EQ(inst->Setup(hosttest::kRate, maxBlock), kResultOk);
+      ASSERT_EQ(inst->SetActive(true), kResultOk);
+      EXPECT_EQ(inst->GetNormalized(kBypassId), 1.0);
+      out = hosttest::Filled(2, 1024, 0.0);
+      ASSERT_EQ(inst->Process64(in, out, 1024), kResultOk);
+      EXPECT_TRUE(hosttest::SameSamples(out[0], input[0]));
+      EXPECT_TRUE(hosttest::SameSamples(out[1], input[1]));
+      EXPECT_EQ(hosttest::Record::From(inst->GetState()).hostBypass, 1);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using hosttest::Instance;
@@ -86,8 +90,10 @@ TEST(Controller, DisplayStrings)
     {0, 0.75, kResultOk, "15.00"}, {0, 0.5, kResultOk, "0.00"}, {1, 0.0, kResultOk, "-0.30"},
     {3, 1.0, kResultOk, "15.00"},  {4, 1.0, kResultOk, "1"},    {4, 0.7, kResultOk, "0"},
     {kBypassId, 1.0, kResultFalse, ""}, {kPresetId, 0.0, kResultFalse, ""}, {7, 0.5, kResultFalse, ""},
-    // Out-of-range values from a host show as the nearer end.
-    {4, 1e300, kResultOk, "1"}, {4, -7.0, kResultOk, "0"}, {4, NAN, kResultOk, "0"}, {0, 2.0, kResultOk, "30.00"},
+    // Values outside [0, 1] are mapped as they come, not bounded.
+    {0, 2.0, kResultOk, "90.00"}, {0, -1.0, kResultOk, "-90.00"}, {4, 2.0, kResultOk, "2"},
+    {4, -7.0, kResultOk, "-7"}, {4, -0.5, kResultOk, "0"}, {4, 5e9, kResultOk, "5000000000"},
+    {0, NAN, kResultOk, "nan"}, {4, NAN, kResultOk, "nan"},
   };
   for (const Case& c : cases)
   {
@@ -95,6 +101,17 @@ TEST(Controller, DisplayStrings)
     String128 text = {};
     EXPECT_EQ(inst->controller->getParamStringByValue(c.id, c.normalized, text), c.result);
     EXPECT_EQ(ToUtf8(text), c.text);
+  }
+  // Far beyond int: digits, cut to what the host's string holds.
+  const std::pair<ParamID, const char*> huge[] = {{0, "6000000000000000"}, {4, "1000000000000000"}};
+  for (auto [id, start] : huge)
+  {
+    String128 text;
+    std::fill(std::begin(text), std::end(text), TChar('x'));
+    EXPECT_EQ(inst->controller->getParamStringByValue(id, 1e300, text), kResultOk);
+    const std::string shown = ToUtf8(text);
+    EXPECT_EQ(shown.size(), 127u) << id;
+    EXPECT_EQ(shown.compare(0, 16, start), 0) << shown;
   }
 }
 
@@ -110,7 +127,7 @@ TEST(Controller, ValuesFromStrings)
   } cases[] = {
     {0, "12", kResultOk, 0.7},  {0, "100", kResultOk, 1.0},     {0, "loud", kResultOk, 0.5},
     {0, " -30", kResultOk, 0.0}, {2, "0.425", kResultOk, 0.75},  {4, "1", kResultOk, 1.0},
-    {kBypassId, "on", kResultOk, 1.0}, {kBypassId, "off", kResultOk, 0.0},
+    {kBypassId, "on", kResultOk, 1.0}, {kBypassId, "off", kResultOk, 0.0}, {kPresetId, "1", kResultOk, 1.0},
     {99, "1", kResultFalse, -1.0},
   };
   for (const Case& c : cases)
@@ -119,6 +136,41 @@ TEST(Controller, ValuesFromStrings)
     std::u16string text = ToUtf16(c.text);
     ParamValue value = -1.0;
     EXPECT_EQ(inst->controller->getParamValueByString(c.id, reinterpret_cast<TChar*>(&text[0]), value), c.result);
+    EXPECT_EQ(value, c.normalized);
+  }
+}
+
+// Host text that is no valid UTF-16 (a surrogate without its partner), or a host name that
+// fills its whole buffer without a terminating zero, gets an answer, not an exception.
+TEST(Controller, MalformedHostText)
+{
+  for (const std::u16string& name : {std::u16string(u"Host \xD800"), std::u16string(u"\xDC00Host"),
+                                      std::u16string(128, u'h')})
+  {
+    Instance inst(kSample64, false);
+    testhost::NamedHostApplication app(name);
+    EXPECT_EQ(inst->component->initialize(&app), kResultOk);
+    EXPECT_EQ(inst->controller->getParameterCount(), 7);
+    EXPECT_EQ(inst->component->terminate(), kResultOk);
+  }
+
+  Instance inst;
+  struct Case
+  {
+    ParamID id;
+    std::u16string text;
+    tresult result;
+    double normalized;
+  } cases[] = {
+    {0, u"12\xD800", kResultOk, 0.7},
+    {0, u"\xDC00" u"12", kResultOk, 0.5},  // no number
+    {kPresetId, u"1\xD800" u"2", kResultFalse, -1.0},
+  };
+  for (Case& c : cases)
+  {
+    SCOPED_TRACE(c.id);
+    ParamValue value = -1.0;
+    EXPECT_EQ(inst->controller->getParamValueByString(c.id, &c.text[0], value), c.result);
     EXPECT_EQ(value, c.normalized);
   }
 }

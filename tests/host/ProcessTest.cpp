@@ -226,6 +226,7 @@ TEST(Process, HostBypassCopiesExactlyAndFreezesTheChain)
   for (int c = 0; c < 2; ++c)
     chainInput[c].insert(chainInput[c].end(), third[c].begin(), third[c].end());
   const Buffers expected = Reference(chainInput);
+  const Buffers expected32 = Reference(Widen(Narrow(chainInput)));
 
   for (int32 size : {kSample64, kSample32})
   {
@@ -258,33 +259,60 @@ TEST(Process, HostBypassCopiesExactlyAndFreezesTheChain)
         {
           EXPECT_TRUE(SameSamples(got[c], in[c]));
         }
-        else if (size == kSample64)
+        else
         {
-          EXPECT_TRUE(SameSamples(got[c], slice(expected, block == 0 ? 0 : 200, 200)[c]));
+          const size_t from = block == 0 ? 0 : 200;
+          if (size == kSample64)
+            EXPECT_TRUE(SameSamples(got[c], slice(expected, from, 200)[c]));
+          else
+            EXPECT_TRUE(SameSamples(got[c], Narrowed(slice(expected32, from, 200)[c])));
         }
       }
     }
   }
 }
 
+// Busses start inactive after initialize: an output bus the host has not activated, or has
+// deactivated again, leaves the host's output buffers exactly as they were passed.
 TEST(Process, InactiveOutputBusLeavesHostBuffersAsPassed)
 {
-  for (int32 size : {kSample64, kSample32})
+  const struct Case
   {
-    Instance inst(size);
-    inst->component->activateBus(kAudio, kOutput, 0, false);
-    if (size == kSample64)
+    const char* name;
+    int32 size;
+    bool activatedOnce;
+  } cases[] = {
+    {"never activated, 64-bit", kSample64, false},
+    {"never activated, 32-bit", kSample32, false},
+    {"deactivated, 64-bit", kSample64, true},
+    {"deactivated, 32-bit", kSample32, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Instance inst(c.size, false);
+    ASSERT_EQ(inst->Initialize(), kResultOk);
+    if (c.activatedOnce)
+    {
+      ASSERT_EQ(inst->ActivateMainBusses(true), kResultOk);
+      ASSERT_EQ(inst->component->activateBus(kAudio, kOutput, 0, false), kResultOk);
+    }
+    ASSERT_EQ(inst->Setup(kRate, hosttest::kMaxBlock, c.size), kResultOk);
+    ASSERT_EQ(inst->SetActive(true), kResultOk);
+    const std::vector<double> untouched = Filled(1, 100, 0.125)[0];
+    if (c.size == kSample64)
     {
       Buffers in = Signal(100), out = Filled(2, 100, 0.125);
       ASSERT_EQ(inst->Process64(in, out, 100), kResultOk);
-      EXPECT_TRUE(SameSamples(out[0], Filled(1, 100, 0.125)[0]));
-      EXPECT_TRUE(SameSamples(out[1], Filled(1, 100, 0.125)[0]));
+      EXPECT_TRUE(SameSamples(out[0], untouched));
+      EXPECT_TRUE(SameSamples(out[1], untouched));
     }
     else
     {
       Buffers32 in = Narrow(Signal(100)), out(2, std::vector<float>(100, 0.125f));
       ASSERT_EQ(inst->Process32(in, out, 100), kResultOk);
-      EXPECT_TRUE(SameSamples(hosttest::Widen(out[1]), Filled(1, 100, 0.125)[0]));
+      EXPECT_TRUE(SameSamples(hosttest::Widen(out[0]), untouched));
+      EXPECT_TRUE(SameSamples(hosttest::Widen(out[1]), untouched));
     }
   }
 }

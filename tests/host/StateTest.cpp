@@ -82,56 +82,46 @@ TEST(State, NanPassesThrough)
 }
 
 // Streams that deliver less than the record, or fail on the flag: every undelivered byte keeps
-// the current value's byte.
+// the current value's byte. High's low four bytes differ between the current and the incoming
+// value, so a mix can be told from either.
 TEST(State, PartialStreams)
 {
-  Record current;  // the example's values, host bypass on
-  current = Record::From(kExample);
-  Record incoming{{12.0, -0.2, 0.5, 7.0, 0.0}, 0};
-  const std::vector<uint8_t> in = incoming.Bytes();
-
-  auto mixed = [&](size_t delivered) {
-    std::vector<uint8_t> b = current.Bytes();
-    std::copy(in.begin(), in.begin() + long(std::min<size_t>(delivered, 40)), b.begin());
-    Record r = Record::From(b);
-    r.hostBypass = current.hostBypass;
-    return r;
-  };
-  Record twenty = mixed(20);  // High: low four bytes new, high four bytes current
-  twenty.values[2] = std::min(0.85, std::max(-0.85, twenty.values[2]));
-  Record forty = mixed(40);
-  Record fortyOff = forty;
-  fortyOff.hostBypass = 0;
-  Record none = current;
-  none.hostBypass = 0;
+  const Record current{{6.0, 0.1, 0.1, -3.0, 1.0}, 1};
+  const Record incoming{{12.0, -0.2, -0.3, 7.0, 0.0}, 0};
+  // High just below its maximum with zero low bytes; the low bytes of 0.1 lift it above 0.85.
+  const Record nearMax{{6.0, 0.1, 0.84999990463256836, -3.0, 1.0}, 1};
+  const Record incomingHigh{{12.0, -0.2, 0.1, 7.0, 0.0}, 0};
+  const Record twenty{{12.0, -0.2, 0.099999976158142087, -3.0, 1.0}, 0};
+  const Record forty{{12.0, -0.2, -0.3, 7.0, 0.0}, 1};
 
   struct Case
   {
     const char* name;
+    const Record& before;
+    const Record& sent;
     size_t bytesInStream;
     size_t deliverLimit;
     int failReadCall;
     tresult result;
     Record expected;
   } cases[] = {
-    {"20 bytes", 20, SIZE_MAX, -1, kResultOk, [&] { Record r = twenty; r.hostBypass = 0; return r; }()},
-    {"40 bytes, flag read delivers nothing", 40, SIZE_MAX, -1, kResultOk, fortyOff},
-    {"40 bytes, flag read fails", 40, SIZE_MAX, 1, kResultFalse, forty},
-    {"44 bytes, stream stops after 20", 44, 20, -1, kResultOk, [&] { Record r = twenty; r.hostBypass = 0; return r; }()},
-    {"empty stream", 0, SIZE_MAX, -1, kResultOk, none},
-    {"parameter read fails", 44, SIZE_MAX, 0, kResultOk, none},
+    {"20 bytes", current, incoming, 20, SIZE_MAX, -1, kResultOk, twenty},
+    {"20 bytes, High mixed above its maximum", nearMax, incomingHigh, 20, SIZE_MAX, -1, kResultOk,
+     {{12.0, -0.2, 0.85, -3.0, 1.0}, 0}},
+    {"40 bytes, flag read delivers nothing", current, incoming, 40, SIZE_MAX, -1, kResultOk,
+     {{12.0, -0.2, -0.3, 7.0, 0.0}, 0}},
+    {"40 bytes, flag read fails", current, incoming, 40, SIZE_MAX, 1, kResultFalse, forty},
+    {"44 bytes, stream stops after 20", current, incoming, 44, 20, -1, kResultOk, twenty},
+    {"empty stream", current, incoming, 0, SIZE_MAX, -1, kResultOk, {{6.0, 0.1, 0.1, -3.0, 1.0}, 0}},
+    {"parameter read fails", current, incoming, 44, SIZE_MAX, 0, kResultOk, {{6.0, 0.1, 0.1, -3.0, 1.0}, 0}},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
     Instance inst;
-    ASSERT_EQ(inst->SetState(kExample), kResultOk);
-    std::vector<uint8_t> bytes = in;
-    bytes.push_back(0);
-    bytes.push_back(0);
-    bytes.push_back(0);
-    bytes.push_back(0);
-    TestStream stream(Prefix(bytes, c.bytesInStream));
+    ASSERT_EQ(inst->SetState(c.before.Bytes()), kResultOk);
+    ASSERT_EQ(inst->GetState(), c.before.Bytes());
+    TestStream stream(Prefix(c.sent.Bytes(), c.bytesInStream));
     stream.mDeliverLimit = c.deliverLimit;
     stream.mFailReadCall = c.failReadCall;
     EXPECT_EQ(inst->SetState(stream), c.result);

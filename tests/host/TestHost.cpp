@@ -324,6 +324,28 @@ tresult PLUGIN_API RecordingHandler::queryInterface(const TUID iid, void** obj)
   return kNoInterface;
 }
 
+// ---- host context ------------------------------------------------------------------------
+
+tresult PLUGIN_API NamedHostApplication::getName(String128 name)
+{
+  const size_t n = std::min<size_t>(mName.size(), 128);
+  std::copy(mName.begin(), mName.begin() + long(n), name);
+  if (n < 128)
+    name[n] = 0;
+  return kResultOk;
+}
+
+tresult PLUGIN_API NamedHostApplication::createInstance(TUID, TUID, void** obj)
+{
+  *obj = nullptr;
+  return kNotImplemented;
+}
+
+tresult PLUGIN_API NamedHostApplication::queryInterface(const TUID iid, void** obj)
+{
+  return AnswerQuery<IHostApplication>(this, iid, obj);
+}
+
 // ---- Plugin ------------------------------------------------------------------------------
 
 std::unique_ptr<Plugin> Plugin::Create(IPluginFactory* factory, std::string* error)

@@ -7,6 +7,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
@@ -17,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Steinberg {
@@ -179,6 +181,19 @@ public:
   std::vector<MenuRequest> mMenuRequests;
   bool mOfferContextMenu = true;  // createContextMenu answers mMenu (else null)
   RecordingContextMenu mMenu;
+};
+
+// A host context that answers getName with its name as it is, unchecked and unconverted: all 128
+// units and no terminating zero for a name that long.
+class NamedHostApplication : public HostObject<Steinberg::Vst::IHostApplication>
+{
+public:
+  explicit NamedHostApplication(std::u16string name) : mName(std::move(name)) {}
+  tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
+  tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
+  tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+
+  std::u16string mName;
 };
 
 // One plug-in instance with the host's side of it: host context, handler, processing helpers.

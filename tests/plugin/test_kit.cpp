@@ -241,7 +241,7 @@ TEST(IPlugBase, UnserializeBoundsEachValuePassesNaNAndThenCallsEveryHook)
 TEST(IPlugBase, UnserializeOfAShortBlockKeepsTheRestAndFails)
 {
   Recorder plug;
-  for (int i = 0; i < 3; ++i) plug.GetParam(i)->Set(0.5);
+  for (int i = 0; i < plug.NParams(); ++i) plug.GetParam(i)->Set(0.5);
   ByteChunk chunk;
   const double first[2] = {-0.25, 0.75};
   chunk.PutBytes(first, sizeof first);
@@ -254,6 +254,43 @@ TEST(IPlugBase, UnserializeOfAShortBlockKeepsTheRestAndFails)
   EXPECT_EQ(plug.calls.size(), 3u);  // the plug-in still hears of every parameter
   EXPECT_EQ(plug.UnserializeParams(nullptr, 0), -1);
   EXPECT_EQ(plug.UnserializeParams(&chunk, -8), -1);
+}
+
+// The bytes match the parameter block as it would be written now, from the given position on;
+// extra bytes after it do not matter, missing ones do.
+TEST(IPlugBase, CompareStateMatchesTheParameterBlockOfNow)
+{
+  Recorder plug;
+  plug.GetParam(0)->Set(0.5);
+  plug.GetParam(1)->Set(-0.25);
+  plug.GetParam(2)->Set(kNaN);
+  const double values[3] = {0.5, -0.25, kNaN};
+  const int32_t head = 7;
+  auto chunkOf = [&](bool withHead, const double (&block)[3], int size, bool extra) {
+    ByteChunk c;
+    if (withHead) c.Put(&head);
+    c.PutBytes(block, size);
+    if (extra) c.Put(&head);
+    return c;
+  };
+  const double other[3] = {0.5, -0.25, 0.0};
+  const struct Case
+  {
+    const char* name;
+    ByteChunk chunk;
+    int pos;
+    bool same;
+  } cases[] = {
+    {"the block", chunkOf(false, values, 24, false), 0, true},
+    {"after a header, with more after it", chunkOf(true, values, 24, true), 4, true},
+    {"one value differs", chunkOf(false, other, 24, false), 0, false},
+    {"from the wrong position", chunkOf(true, values, 24, false), 0, false},
+    {"one byte short", chunkOf(false, values, 23, false), 0, false},
+    {"position beyond the end", chunkOf(false, values, 24, false), 25, false},
+    {"negative position", chunkOf(false, values, 24, false), -1, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plug.CompareState(&c.chunk, c.pos), c.same) << c.name;
+  EXPECT_FALSE(plug.CompareState(nullptr, 0));
 }
 
 TEST(IPlugBase, EditFromTheEditorSetsCallsTheHookThenTellsTheHostWithoutTheLock)
