@@ -198,6 +198,17 @@ TEST(IPlugBase, ParameterBlockIsTheRawValuesInIndexOrder)
   EXPECT_FALSE(plug.SerializeParams(nullptr));
 }
 
+// A chunk holding these bytes as a saved state brings them, made in one piece: appending a
+// known-size range to a fresh chunk, inlined into a test, is where GCC 12 at -O3 reports
+// overflows in std::vector's insert that cannot happen (-Wstringop-overflow, -Warray-bounds).
+ByteChunk ChunkOf(const void* bytes, int size)
+{
+  ByteChunk chunk;
+  chunk.Resize(size);
+  std::memcpy(chunk.GetBytes(), bytes, static_cast<size_t>(size));
+  return chunk;
+}
+
 TEST(IPlugBase, UnserializeBoundsEachValuePassesNaNAndThenCallsEveryHook)
 {
   Recorder plug;
@@ -207,20 +218,20 @@ TEST(IPlugBase, UnserializeBoundsEachValuePassesNaNAndThenCallsEveryHook)
   } cases[] = {{5.0, 1.0}, {-5.0, -1.0}, {0.7, 0.7}, {-HUGE_VAL, -1.0}, {HUGE_VAL, 1.0}, {0.005, 0.005}};
   for (const Case& c : cases)
   {
-    ByteChunk chunk;
     const double block[3] = {c.in, kNaN, 0.0};
-    chunk.PutBytes(block, sizeof block);
+    ByteChunk chunk = ChunkOf(block, sizeof block);
     EXPECT_EQ(plug.UnserializeParams(&chunk, 0), 24);
     EXPECT_EQ(plug.GetParam(0)->Value(), c.want) << c.in;
     EXPECT_TRUE(std::isnan(plug.GetParam(1)->Value()));
   }
 
   // From a position, answering the position after the block.
-  ByteChunk chunk;
   const int32_t head = 9;
-  chunk.Put(&head);
   const double block[3] = {0.1, 0.2, 0.3};
-  chunk.PutBytes(block, sizeof block);
+  uint8_t bytes[4 + sizeof block];
+  std::memcpy(bytes, &head, 4);
+  std::memcpy(bytes + 4, block, sizeof block);
+  ByteChunk chunk = ChunkOf(bytes, sizeof bytes);
   EXPECT_EQ(plug.UnserializeParams(&chunk, 4), 28);
   EXPECT_EQ(plug.GetParam(2)->Value(), 0.3);
 }
@@ -228,11 +239,17 @@ TEST(IPlugBase, UnserializeBoundsEachValuePassesNaNAndThenCallsEveryHook)
 TEST(IPlugBase, UnserializeOfAShortBlockKeepsTheRestAndFails)
 {
   Recorder plug;
-  for (int i = 0; i < 3; ++i) plug.GetParam(i)->Set(0.5);
-  ByteChunk chunk;
+  for (int i = 0; i < 3; ++i)
+  {
+    IParam* param = plug.GetParam(i);
+    ASSERT_NE(param, nullptr);
+    param->Set(0.5);
+  }
   const double first[2] = {-0.25, 0.75};
-  chunk.PutBytes(first, sizeof first);
-  chunk.PutBytes(first, 3);  // part of a third value
+  uint8_t bytes[sizeof first + 3];
+  std::memcpy(bytes, first, sizeof first);
+  std::memcpy(bytes + sizeof first, first, 3);  // part of a third value
+  ByteChunk chunk = ChunkOf(bytes, sizeof bytes);
   plug.calls.clear();
   EXPECT_EQ(plug.UnserializeParams(&chunk, 0), -1);
   EXPECT_EQ(plug.GetParam(0)->Value(), -0.25);
