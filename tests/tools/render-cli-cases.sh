@@ -129,7 +129,7 @@ run 0 "" --in in.wav --out c.aiff
 run 0 "" --in in.wav --out c.AIF
 [ "$(magic c.aiff 4)$(magic c.aiff 12)" = FORMAIFC ] || fail "c.aiff is not AIFF-C"
 [ "$(magic c.AIF 4)$(magic c.AIF 12)" = FORMAIFC ] || fail "c.AIF is not AIFF-C"
-run 0 "24-bit" --in in.wav --out c.flac
+run 0 "24-bit;beyond full scale were clipped in 'c.flac'" --in in.wav --out c.flac --low -0.3 --high 0.85 --output 6
 [ "$(magic c.flac 4)" = fLaC ] || fail "c.flac is not FLAC"
 run 0 "Vorbis" --in in.wav --out c.ogg
 [ "$(magic c.ogg 4)" = OggS ] || fail "c.ogg is not Ogg"
