@@ -43,16 +43,7 @@ class HostWindowTest : public ::testing::Test {
     plugin = session.NewPlugin();
     ASSERT_TRUE(plugin);
     ASSERT_EQ(plugin->Start(48000.0, 256), kResultOk);
-    const int screen = DefaultScreen(dpy);
-    parent = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 0, 0, kW, kH, 0, 0, 0);
-    XSelectInput(dpy, parent, StructureNotifyMask);
-    XMapWindow(dpy, parent);
-    for (XEvent e;;) {
-      XNextEvent(dpy, &e);
-      if (e.type == MapNotify) break;
-    }
-    XRaiseWindow(dpy, parent);
-    XSync(dpy, False);
+    parent = testhost::OpenParentWindow(dpy, kW, kH);
   }
   void TearDown() override {
     if (dpy) {

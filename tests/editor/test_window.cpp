@@ -71,16 +71,7 @@ class WindowTest : public ::testing::Test {
     plugin = session.NewPlugin();
     ASSERT_TRUE(plugin);
     ASSERT_EQ(plugin->Start(48000.0, 256), kResultOk);
-    const int screen = DefaultScreen(dpy);
-    parent = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 0, 0, kW, kH, 0, 0, 0);
-    XSelectInput(dpy, parent, StructureNotifyMask);
-    XMapWindow(dpy, parent);
-    for (XEvent e;;) {
-      XNextEvent(dpy, &e);
-      if (e.type == MapNotify) break;
-    }
-    XRaiseWindow(dpy, parent);
-    XSync(dpy, False);
+    parent = testhost::OpenParentWindow(dpy, kW, kH);
     const std::string module = session.GetModule()->Path();
     resources = module.substr(0, module.rfind("/Contents/")) + "/Contents/Resources";
     ASSERT_TRUE(expected.Load(resources));

@@ -24,6 +24,21 @@ inline Display* OpenHostDisplay(int waitMs = 5000) {
   }
 }
 
+// A mapped, raised top-level window of the given size: the host's window for an editor.
+inline Window OpenParentWindow(Display* d, int w, int h) {
+  const Window parent =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, (unsigned)w, (unsigned)h, 0, 0, 0);
+  XSelectInput(d, parent, StructureNotifyMask);
+  XMapWindow(d, parent);
+  for (XEvent e;;) {
+    XNextEvent(d, &e);
+    if (e.type == MapNotify) break;
+  }
+  XRaiseWindow(d, parent);
+  XSync(d, False);
+  return parent;
+}
+
 // Under CI a missing display is a broken set-up, not a reason to skip.
 inline bool UnderCI() {
   const char* ci = getenv("CI");

@@ -77,15 +77,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<testhost::Plugin> plugin = session.NewPlugin();
     if (!plugin || plugin->Start(48000.0, 256) != kResultOk) Fail("cannot start an instance");
 
-    const Window parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, 0, 0, 0);
-    XSelectInput(dpy, parent, StructureNotifyMask);
-    XMapWindow(dpy, parent);
-    for (XEvent e;;) {
-      XNextEvent(dpy, &e);
-      if (e.type == MapNotify) break;
-    }
-    XRaiseWindow(dpy, parent);
-    XSync(dpy, False);
+    const Window parent = testhost::OpenParentWindow(dpy, kW, kH);
 
     // Gain +9 dB, Low and High a little off centre, Output at 0 dB.
     HostSets(*plugin, 0, 0.65);
