@@ -166,9 +166,19 @@ void BM_SaturationOnly(benchmark::State& state)
 
 BENCHMARK(BM_SaturationOnly)->Name("Chain/saturation-only")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Chain, Session::kGliding, true)->Name("Chain/fast")->Arg(512)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_Chain, Session::kGliding, false)->Name("Chain/reference")->Arg(512)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_Chain, Session::kGliding, true)->Name("Chain/fast/block")->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_Chain, Session::kSteady, true)->Name("Chain/fast/steady")->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Chain, Session::kGliding, false)
+    ->Name("Chain/reference")
+    ->Arg(512)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Chain, Session::kGliding, true)
+    ->Name("Chain/fast/block")
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Chain, Session::kSteady, true)
+    ->Name("Chain/fast/steady")
+    ->Arg(512)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Chain, Session::kAfterSubnormal, true)
     ->Name("Chain/fast/after-subnormal-settle")
     ->Arg(512)

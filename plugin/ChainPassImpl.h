@@ -88,7 +88,8 @@ inline void RunFrames(CoefficientPass& p, const PM100Hz::Prepared& p100, const P
 
 // Through local copies of the evaluators, which no store of the loop can alias, their constants
 // need no reloading in every group of frames; for one or two groups the copy costs more than
-// that saves. (Each form in a function of its own, so that neither spoils the other's registers.)
+// that saves. Each form is a function of its own with everything inlined into it: the compiler
+// would not inline the evaluations twice into one.
 template <class Lanes>
 __attribute__((noinline, flatten)) void RunCopied(CoefficientPass& p)
 {

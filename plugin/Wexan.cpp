@@ -374,8 +374,8 @@ struct NetworkLanes
 // channel in every frame of the chunk. A network whose coefficients came from other inputs gets
 // them from one evaluation, the bits Calc gives.
 template <class Network, class Prepared>
-void HoldPair(const Prepared& prepared, double fs, double boost, double cut, Network& l,
-                      wexan::CalcInputs& fromL, Network& r, wexan::CalcInputs& fromR)
+void HoldPair(const Prepared& prepared, double fs, double boost, double cut, Network& l, wexan::CalcInputs& fromL,
+              Network& r, wexan::CalcInputs& fromR)
 {
   const bool left = fromL.Are(fs, boost, cut), right = fromR.Are(fs, boost, cut);
   if (left && right) return;
@@ -399,8 +399,10 @@ void HoldPair(const Prepared& prepared, double fs, double boost, double cut, Net
 
 Wexan::Held Wexan::HoldStill(double fs)
 {
-  const Held held = {mLowBoostStill.Of(mLowBoostSmoother, mLowBoost) && mLowCutStill.Of(mLowCutSmoother, mLowCut),
-                     mHighBoostStill.Of(mHighBoostSmoother, mHighBoost) && mHighCutStill.Of(mHighCutSmoother, mHighCut)};
+  const bool low = mLowBoostStill.Of(mLowBoostSmoother, mLowBoost) && mLowCutStill.Of(mLowCutSmoother, mLowCut);
+  const bool high =
+      mHighBoostStill.Of(mHighBoostSmoother, mHighBoost) && mHighCutStill.Of(mHighCutSmoother, mHighCut);
+  const Held held = {low, high};
   HoldCoefficients(held, fs);
   return held;
 }
