@@ -25,6 +25,7 @@ struct ChunkScratch
   alignas(32) double c10k[6][2 * kChunk];  // the same of the 10 kHz networks
   alignas(32) double x[2 * kChunk];        // the driven samples, before the saturation
   alignas(32) double divisor[2 * kChunk];  // the drive gain's step after each multiplier
+  alignas(32) double drive[2 * kChunk];    // the saturated samples, before the division
 };
 
 struct CoefficientPass

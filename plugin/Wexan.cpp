@@ -531,7 +531,7 @@ void Wexan::ProcessChunk(double** inputs, double** outputs, int offset, int n, d
 }
 
 template <bool kLowHeld, bool kHighHeld, bool kDriveHeld>
-void Wexan::RunChunk(double** inputs, double** outputs, int offset, int n, const Frames& f)
+void Wexan::RunChunk(double** inputs, double** outputs, int offset, int n, Frames& f)
 {
   NetworkLanes low(mPM100HzL, mPM100HzR), high(mPM10kL, mPM10kR);
   // Used only where held.
@@ -547,14 +547,35 @@ void Wexan::RunChunk(double** inputs, double** outputs, int offset, int n, const
   double* outL = outputs[0] + offset;
   double* outR = outputs[1] + offset;
   __m128d drive = _mm_setzero_pd(), lowOut = _mm_setzero_pd(), highOut = _mm_setzero_pd();
+  // The saturation first, for the whole chunk, where a network's coefficients glide: the
+  // networks' chains of steps then overlap with the next chunk's coefficient arithmetic. Where
+  // they are held, one loop: the chains overlap with the library calls instead.
+  constexpr bool kOneLoop = kLowHeld && kHighHeld;
+  if (!kOneLoop)
+  {
+    for (int i = 0; i < n; ++i)
+    {
+      const int j = 2 * i;
+      f.drive[j] = Saturate(kDriveHeld ? (inL[i] + kOffset) * g : f.x[j]);
+      f.drive[j + 1] = Saturate(kDriveHeld ? (inR[i] + kOffset) * g : f.x[j + 1]);
+    }
+  }
   for (int i = 0; i < n; ++i)
   {
     const int j = 2 * i;
     const double l = inL[i], r = inR[i];
-    const double xL = kDriveHeld ? (l + kOffset) * g : f.x[j];
-    const double xR = kDriveHeld ? (r + kOffset) * g : f.x[j + 1];
-    const double sL = Saturate(xL), sR = Saturate(xR);
-    drive = _mm_div_pd(_mm_set_pd(sR, sL), kDriveHeld ? _mm_set1_pd(g) : _mm_load_pd(&f.divisor[j]));
+    const __m128d divisor = kDriveHeld ? _mm_set1_pd(g) : _mm_load_pd(&f.divisor[j]);
+    if (kOneLoop)
+    {
+      const double xL = kDriveHeld ? (l + kOffset) * g : f.x[j];
+      const double xR = kDriveHeld ? (r + kOffset) * g : f.x[j + 1];
+      const double sL = Saturate(xL), sR = Saturate(xR);
+      drive = _mm_div_pd(_mm_set_pd(sR, sL), divisor);
+    }
+    else
+    {
+      drive = _mm_div_pd(_mm_load_pd(&f.drive[j]), divisor);
+    }
     lowOut = low.Step(drive, kLowHeld ? lowHeld : LaneCoefficients::Of(f.c100, j));
     highOut = high.Step(lowOut, kHighHeld ? highHeld : LaneCoefficients::Of(f.c10k, j));
     const __m128d h = _mm_sub_pd(highOut, _mm_set1_pd(kOffset));

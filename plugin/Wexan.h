@@ -62,7 +62,7 @@ private:
   void ProcessChunks(double** inputs, double** outputs, int nFrames, double fs);
   void ProcessChunk(double** inputs, double** outputs, int offset, int nFrames, double fs, Frames& f);
   template <bool kLowHeld, bool kHighHeld, bool kDriveHeld>
-  void RunChunk(double** inputs, double** outputs, int offset, int nFrames, const Frames& f);
+  void RunChunk(double** inputs, double** outputs, int offset, int nFrames, Frames& f);
 
   Smooth mLowBoostSmoother;
   Smooth mLowCutSmoother;
