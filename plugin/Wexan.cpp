@@ -231,9 +231,9 @@ void Wexan::ProcessDoubleReplacingReference(double** inputs, double** outputs, i
 //     settings glide (from evaluators made once per sample rate; both channels, or two frames of
 //     both, side by side) and the driven samples; no library call, so the smoothers' chains of
 //     steps overlap with the coefficient arithmetic;
-//  B. frame by frame, the saturation (the library calls), the networks (left and right side by
-//     side) and the output stage; the networks' chains of steps overlap with the next frame's
-//     library calls.
+//  B. the saturation (the library calls), the networks (left and right side by side) and the
+//     output stage; the networks' chains of steps overlap either with the library calls or,
+//     where coefficients glide, with the next chunk's pass A (see RunChunk).
 // What holds still is not evaluated again: a glide whose next step would leave its value as it
 // is stays so for the chunk, since targets and coefficients do not change within a block; a
 // network whose settings hold keeps its coefficients while they came from the same rate, boost
