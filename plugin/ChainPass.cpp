@@ -13,7 +13,7 @@ struct Lanes2
     return Lane2::Of(l, r);
   }
   static V GlidesOfOne(Glide& g) { return Glides(g); }
-  static void Store(double* at, V x, int) { _mm_store_pd(at, x.v); }
+  static void Store(double* at, V x) { _mm_store_pd(at, x.v); }
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The fast chain's first pass over a chunk of frames: the glides of the network settings and the
-// drive gain, all four networks' coefficients, and the driven samples. Nothing in it depends on
-// an output, so it runs ahead of the library calls of the saturation; one build for SSE2 and one
-// for AVX (chosen at run time), with the same operations in the same order as Calc and Smooth.
+// drive gain, the coefficients of the networks whose settings glide, and the driven samples.
+// Nothing in it depends on an output, so it runs ahead of the library calls of the saturation;
+// one build for SSE2 and one for AVX (chosen at run time), with the same operations in the same
+// order as Calc and Smooth.
 #include "Coeffs/PM100Hz.h"
 #include "Coeffs/PM10k.h"
 
@@ -22,17 +23,19 @@ struct ChunkScratch
 {
   alignas(32) double c100[6][2 * kChunk];  // a0 a1 a2 b0 b1 b2 of the 100 Hz networks
   alignas(32) double c10k[6][2 * kChunk];  // the same of the 10 kHz networks
-  alignas(32) double in[2 * kChunk];       // the input samples
   alignas(32) double x[2 * kChunk];        // the driven samples, before the saturation
   alignas(32) double divisor[2 * kChunk];  // the drive gain's step after each multiplier
-  alignas(32) double drive[2 * kChunk];    // the drive stage's output
+  alignas(32) double drive[2 * kChunk];    // the saturated samples, before the division
 };
 
 struct CoefficientPass
 {
   Glide lowBoost, lowCut, highBoost, highCut, gain;
-  PM100Hz::Prepared p100;
-  PM10k::Prepared p10k;
+  // What glides in this chunk. A part that does not is left alone: its smoothers stay as they
+  // are and its scratch is not written.
+  bool low, high, drive;
+  const PM100Hz::Prepared* p100;
+  const PM10k::Prepared* p10k;
   const double* inL;
   const double* inR;
   int n;  // frames, 1 to kChunk

@@ -33,13 +33,7 @@ struct Lanes4
     const double l0 = Step(g), r0 = Step(g);
     return V(_mm256_set_pd(r0, l0, r0, l0));
   }
-  static void Store(double* at, V x, int frames)
-  {
-    if (frames == 2)
-      _mm256_store_pd(at, x.v);
-    else
-      _mm_store_pd(at, _mm256_castpd256_pd128(x.v));
-  }
+  static void Store(double* at, V x) { _mm256_store_pd(at, x.v); }
 };
 
 }  // namespace

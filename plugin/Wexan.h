@@ -6,6 +6,7 @@
 #include "Coeffs/PM10k.h"
 #include "Coeffs/Smooth.h"
 #include "kit/vst3/IPlugVST3.h"
+#include "plugin/ChainReuse.h"
 
 enum EParams
 {
@@ -25,8 +26,9 @@ public:
 
   void Reset() override;
   void OnParamChange(int paramIdx) override;
-  // The fast chain: evaluators prepared once per block, passes over chunks of frames, both
-  // channels side by side (and AVX where the CPU has it).
+  // The fast chain: what depends on the sample rate alone made once per rate, coefficients
+  // computed only while their settings move, passes over chunks of frames, both channels side by
+  // side (and AVX where the CPU has it).
   void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override;
 
   // The same chain done the plain way, each network's coefficients computed from scratch every
@@ -39,7 +41,7 @@ private:
   struct Frames;             // the fast path's per-chunk scratch
 
   // Shared by both paths: the block's set-up, the split and the Bypass rule.
-  bool BeginBlock(double** inputs, double** outputs, int nFrames, double& fs);
+  bool BeginBlock(double** inputs, double** outputs, int nFrames, double& fs, bool fast);
   void SplitLow();
   void SplitHigh();
   bool Bypassed() const;
@@ -48,7 +50,19 @@ private:
   template <class Network>
   static double Mended(Network& network, double y);
 
-  void ProcessChunk(double** inputs, double** outputs, int offset, int nFrames, Frames& f);
+  // Whether the glides of each network's settings stand still for the frames to come; the
+  // coefficients of the networks whose settings do are made ready.
+  struct Held
+  {
+    bool low, high;
+  };
+  Held HoldStill(double fs);
+  void HoldCoefficients(const Held& held, double fs);
+  void ProcessFrame(double** inputs, double** outputs, double fs);
+  void ProcessChunks(double** inputs, double** outputs, int nFrames, double fs);
+  void ProcessChunk(double** inputs, double** outputs, int offset, int nFrames, double fs, Frames& f);
+  template <bool kLowHeld, bool kHighHeld, bool kDriveHeld>
+  void RunChunk(double** inputs, double** outputs, int offset, int nFrames, Frames& f);
 
   Smooth mLowBoostSmoother;
   Smooth mLowCutSmoother;
@@ -69,4 +83,9 @@ private:
   PM10k mPM10kR;
 
   double mDriveOutL = 0.0, mDriveOutR = 0.0;
+
+  // The fast chain's memory of its own evaluations; it changes no output bit.
+  wexan::RateConstants mRate;
+  wexan::CalcInputs mFrom100HzL, mFrom100HzR, mFrom10kL, mFrom10kR;
+  wexan::Standstill mLowBoostStill, mLowCutStill, mHighBoostStill, mHighCutStill, mGainStill, mOutputStill;
 };

@@ -155,6 +155,87 @@ TEST(Chain, FastMatchesReferenceAt48000) { CheckFastMatchesReference({48000.0}, 
 TEST(Chain, FastMatchesReferenceAt96000) { CheckFastMatchesReference({96000.0}, 13); }
 TEST(Chain, FastMatchesReferenceAcrossRateChanges) { CheckFastMatchesReference({44100.0, 48000.0, 96000.0}, 14); }
 
+// Long stretches of held settings, where the fast chain stops re-evaluating what cannot change:
+// settled glides, coefficients from the same settings, the smoothers' coefficients of a rate it
+// has met before. Along the way: Bypass while everything stands still, samples that are not
+// finite inside a held stretch (a rebuilt network must get its coefficients back), High below 0
+// and back to 0 at 48 kHz, which leaves the high-cut smoother on a subnormal number for good,
+// and rate changes back and forth with the settings held. Every block size gives the plain
+// chain's bits and state.
+class HeldSettings : public ::testing::TestWithParam<int>
+{
+};
+
+struct Event
+{
+  size_t at;  // applied before the first block that starts at or after this frame
+  std::function<void(Wexan&)> apply;
+};
+
+Stereo RunSession(Wexan& w, Path path, Stereo in, int blockSize, const std::vector<Event>& events,
+                  const std::function<void(Wexan&, size_t)>& check = nullptr)
+{
+  Stereo out(in.size());
+  size_t next = 0;
+  for (size_t at = 0; at < in.size();)
+  {
+    for (; next < events.size() && events[next].at <= at; ++next)
+    {
+      if (check) check(w, at);
+      events[next].apply(w);
+    }
+    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(blockSize), in.size() - at));
+    Process(w, path, &in.l[at], &in.r[at], &out.l[at], &out.r[at], n);
+    at += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+TEST_P(HeldSettings, FastMatchesReference)
+{
+  const int blockSize = GetParam();
+  auto set = [](int idx, double normalized) {
+    return [idx, normalized](Wexan& w) { WexanProbe::SetNormalized(w, idx, normalized); };
+  };
+  auto rate = [](double fs) { return [fs](Wexan& w) { WexanProbe::SetSampleRate(w, fs); }; };
+  const size_t subnormalFrom = 95000, subnormalTo = 400000;
+  const std::vector<Event> events = {
+      {0, set(kGain, 0.7)},           {0, set(kLow, 0.8)},
+      {0, set(kHigh, 0.2)},           {0, set(kOutput, 0.6)},  // High below 0
+      {40000, set(kBypass, 1.0)},     {43000, set(kBypass, 0.0)},
+      {50000, rate(8000.0)},          {56000, rate(48000.0)},   // and back, all held
+      {62000, rate(44100.0)},         {64000, rate(48000.0)},
+      {70000, set(kLow, 0.3)},        {subnormalFrom, set(kHigh, 0.5)},  // High back to 0
+      {subnormalTo, rate(96000.0)},   {410000, rate(48000.0)},
+      {420000, set(kOutput, 0.55)},
+  };
+  Stereo in = Noise(440000, 18, 0.9);
+  // Inside held stretches, from a frame that starts a block of every size on: at the last frame
+  // of a chunk or of a block, at the first, anywhere.
+  for (size_t base : {3 * 12288, 7 * 12288})
+    for (size_t at : {base + 30, base + 31, base + 32, base + 517, base + 4095, base + 4096})
+    {
+      in.l[at] = kNaN;
+      in.r[at + 2] = kNaN;
+    }
+  in.r[405000] = kNaN;
+
+  double highCutAtRest = 0.0;
+  auto fast = WexanProbe::Make(48000.0);
+  auto ref = WexanProbe::Make(48000.0);
+  const Stereo a = RunSession(*fast, Path::kFast, in, blockSize, events, [&](Wexan& w, size_t at) {
+    if (at >= subnormalTo && highCutAtRest == 0.0) highCutAtRest = WexanProbe::Smoothers(w)[3]->mSmoothed;
+  });
+  const Stereo b = RunSession(*ref, Path::kReference, in, blockSize, events);
+  EXPECT_TRUE(SameStreams(a, b));
+  EXPECT_EQ(WexanProbe::ChainState(*fast), WexanProbe::ChainState(*ref));
+  // The session did reach the subnormal standstill at 48 kHz.
+  EXPECT_EQ(std::fpclassify(highCutAtRest), FP_SUBNORMAL);
+  EXPECT_NEAR(highCutAtRest, 1.887e-321, 1e-323) << highCutAtRest;
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, HeldSettings, ::testing::Values(1, 2, 3, 16, 4096));
+
 TEST(Chain, AnyBlockSplitGivesTheSameOutput)
 {
   const Stereo in = Noise(20000, 3);

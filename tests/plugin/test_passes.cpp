@@ -40,6 +40,8 @@ void Expect(const Network& want, const double (*c)[2 * wexan::kChunk], int lane,
 struct PassRun
 {
   CoefficientPass pass;
+  PM100Hz::Prepared p100;
+  PM10k::Prepared p10k;
   wexan::ChunkScratch out;
   std::vector<double> inL, inR;
   Smooth smoothers[5];  // the same glides, stepped by Smooth itself
@@ -71,8 +73,11 @@ struct PassRun
       targets[s] = target[s];
       *glides[s] = Glide{start[s], smoothers[s].mFbCoef, smoothers[s].mInCoef, target[s]};
     }
-    pass.p100.Prepare(rate);
-    pass.p10k.Prepare(rate);
+    p100.Prepare(rate);
+    p10k.Prepare(rate);
+    pass.low = pass.high = pass.drive = true;
+    pass.p100 = &p100;
+    pass.p10k = &p10k;
     pass.inL = inL.data();
     pass.inR = inR.data();
     pass.n = n;
@@ -101,7 +106,6 @@ struct PassRun
         const double in = ch ? inR[static_cast<size_t>(i)] : inL[static_cast<size_t>(i)];
         const double mult = smoothers[4].Process(targets[4]);
         const double div = smoothers[4].Process(targets[4]);
-        ASSERT_EQ(out.in[lane], in);
         ASSERT_EQ(out.x[lane], (in + 1e-10) * mult) << lane;
         ASSERT_EQ(out.divisor[lane], div) << lane;
       }
