@@ -8,13 +8,9 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "tests/editor/PngRead.h"
-#include "tests/host/HostRunLoop.h"
-#include "tests/host/TestHost.h"
+#include "tests/editor/HostWindow.h"
 
 // Last: Xlib's macros (None, Bool, Status ...) would clash with the headers above.
-#include "tests/editor/NeedX.h"
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using namespace Steinberg;
@@ -22,9 +18,8 @@ using Edit = testhost::RecordingHandler::Edit;
 
 namespace {
 
-const int kW = 1016, kH = 200;
-
-using RunLoop = testhost::RunLoop;
+using hostwindow::kH;
+using hostwindow::kW;
 
 // The panel as it should look for the given control values, built from the bundle's images.
 struct Expected {
@@ -60,18 +55,12 @@ struct Expected {
   }
 };
 
-class WindowTest : public ::testing::Test {
+// The shared host window, plus the one view these tests open, remove and reopen themselves.
+class WindowTest : public hostwindow::HostWindowTest {
  protected:
   void SetUp() override {
-    dpy = testhost::OpenHostDisplay();
-    WEXAN_NEED_X(dpy, "no X display");
-    int ev, err, major, minor;
-    WEXAN_NEED_X(XTestQueryExtension(dpy, &ev, &err, &major, &minor), "no XTest");
-    ASSERT_TRUE(session.Ok()) << session.Error();
-    plugin = session.NewPlugin();
-    ASSERT_TRUE(plugin);
-    ASSERT_EQ(plugin->Start(48000.0, 256), kResultOk);
-    parent = testhost::OpenParentWindow(dpy, kW, kH);
+    HostWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const std::string module = session.GetModule()->Path();
     resources = module.substr(0, module.rfind("/Contents/")) + "/Contents/Resources";
     ASSERT_TRUE(expected.Load(resources));
@@ -80,12 +69,9 @@ class WindowTest : public ::testing::Test {
     if (view) {
       view->removed();
       view->release();
+      view = nullptr;
     }
-    plugin.reset();
-    if (dpy) {
-      if (parent) XDestroyWindow(dpy, parent);
-      XCloseDisplay(dpy);
-    }
+    HostWindowTest::TearDown();
   }
 
   void Open() {
@@ -94,20 +80,6 @@ class WindowTest : public ::testing::Test {
     ASSERT_EQ(view->setFrame(&loop), kResultTrue);
     ASSERT_EQ(view->attached((void*)(uintptr_t)parent, kPlatformTypeX11EmbedWindowID), kResultOk);
     loop.Run(150);
-  }
-  // Root coordinates of a point of the panel.
-  void Move(int x, int y) {
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(dpy, parent, DefaultRootWindow(dpy), x, y, &rx, &ry, &child);
-    XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
-    XSync(dpy, False);
-    loop.Run(10);
-  }
-  void Button(unsigned b, bool down) {
-    XTestFakeButtonEvent(dpy, b, down, CurrentTime);
-    XSync(dpy, False);
-    loop.Run(10);
   }
   void Click(int x, int y, unsigned b = 1) {
     Move(x, y);
@@ -125,13 +97,10 @@ class WindowTest : public ::testing::Test {
     std::vector<std::vector<double>> in(2, std::vector<double>(64)), out = in;
     ASSERT_EQ(plugin->Process64(in, out, 64, &changes), kResultOk);
   }
-  Window EditorWindow() {
-    Window root, par, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(dpy, parent, &root, &par, &children, &n);
-    const Window w = n == 1 ? children[0] : 0;
-    if (children) XFree(children);
-    return w;
+  // The one editor window in the parent, or 0.
+  Window EditorWindow() const {
+    const std::vector<Window> w = EditorWindows();
+    return w.size() == 1 ? w[0] : 0;
   }
   std::vector<uint32_t> Grab() {
     std::vector<uint32_t> px;
@@ -167,11 +136,6 @@ class WindowTest : public ::testing::Test {
     return e;
   }
 
-  Display* dpy = nullptr;
-  Window parent = 0;
-  testhost::Session session;
-  std::unique_ptr<testhost::Plugin> plugin;
-  RunLoop loop;
   IPlugView* view = nullptr;
   std::string resources;
   Expected expected;
